@@ -11,6 +11,7 @@ class ComPortAdapter : public vorkal::BytePort {
 public:
     // `reopen` closes and opens the port again at a PC speed index, as the window's Open does.
     ComPortAdapter(TAfComPort* port, std::function<void(int)> reopen) : port_(port), reopen_(std::move(reopen)) {}
+    ~ComPortAdapter() override;
 
     bool isOpen() const override;
     bool lineHungUp() const override;
@@ -25,6 +26,15 @@ public:
     void reopen(int speedIndex) override { reopen_(speedIndex); }
 
 private:
+    // The trace gets whole lines: bytes sent one at a time (the boot loader's frames) and
+    // bytes read in pieces are gathered until a line ends, the direction turns or a
+    // trace line is full.
+    void traceOut(const QByteArray& bytes);
+    void traceIn(const QByteArray& bytes);
+    void flushTrace();
+
     TAfComPort* port_;
     std::function<void(int)> reopen_;
+    QByteArray tracedOut_;
+    QByteArray tracedIn_;
 };
