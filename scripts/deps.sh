@@ -25,6 +25,8 @@ VORKAL_TEST_PACKAGES=(
   gdal-bin gpsbabel libxml2-utils srecord binutils binutils-avr
   qt6-serialport-dev
   stress-ng
+  # a compiler cache outside the clone: a second build of the same sources is quick
+  ccache
   # the package check (scripts/check-package.sh)
   desktop-file-utils appstream lintian dpkg-dev
 )
