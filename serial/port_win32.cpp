@@ -5,11 +5,15 @@
 #include "af_port_map.h"
 #include "port_details.h"
 #include "port_diagnosis.h"
+#include "usb_instance_id.h"
 
 #include <QSettings>
 
 #include <map>
 #include <windows.h>
+// After windows.h:
+#include <cfgmgr32.h>
+#include <setupapi.h>
 
 namespace {
 
@@ -116,10 +120,76 @@ QString DescribeComPort(int comNumber, bool polish, const PortEnvironment& env) 
     return DescribePort(port, DetailsOfMapEntry(port.devicePath, port.linkTarget), polish);
 }
 
+namespace {
+
+// The device manager's class of serial and parallel ports ("Ports").
+const GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+
+QString DeviceId(DEVINST device) {
+    wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
+    if (::CM_Get_Device_IDW(device, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
+    return QString::fromWCharArray(id);
+}
+
+// COM number -> the adapter identity, for every present port in the Ports class. The
+// port's device names its COM number in its "PortName" value; its instance id and those
+// of the devices above it name the adapter.
+std::map<int, QString> AdapterIdentities() {
+    std::map<int, QString> identities;
+    const HDEVINFO set = ::SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+    if (set == INVALID_HANDLE_VALUE) return identities;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; ::SetupDiEnumDeviceInfo(set, index, &device); ++index) {
+        const HKEY key = ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE) continue;
+        wchar_t name[64] = {};
+        DWORD bytes = sizeof name - sizeof(wchar_t), type = 0;
+        const LONG read = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes);
+        ::RegCloseKey(key);
+        if (read != ERROR_SUCCESS || type != REG_SZ) continue;
+        const QString com = QString::fromWCharArray(name);
+        bool ok = false;
+        const int n = com.mid(3).toInt(&ok);
+        if (!com.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) || !ok || n < 1 || n > 65535) continue;
+        QStringList chain;
+        DEVINST at = device.DevInst;
+        // The USB device is at most a few levels up (port, interface, device).
+        for (int level = 0; level < 4; ++level) {
+            const QString id = DeviceId(at);
+            if (id.isEmpty()) break;
+            chain << id;
+            DEVINST parent = 0;
+            if (::CM_Get_Parent(&parent, at, 0) != CR_SUCCESS || parent == 0) break;
+            at = parent;
+        }
+        identities[n] = AdapterIdentityFromInstanceIds(chain);
+    }
+    ::SetupDiDestroyDeviceInfoList(set);
+    return identities;
+}
+
+}  // namespace
+
 // Windows does not tell which program holds a port.
-// The serial device map names no adapter: ports are followed by their COM number.
-QString ReadAdapterIdentity(const QString&, const PortEnvironment&) { return {}; }
-int FindComPortOfAdapter(const QString&, const PortEnvironment&) { return 0; }
+QString ReadAdapterIdentity(const QString& devicePath, const PortEnvironment&) {
+    const int at = devicePath.lastIndexOf(QLatin1String("COM"), -1, Qt::CaseInsensitive);
+    if (at < 0) return {};
+    const auto identities = AdapterIdentities();
+    const auto found = identities.find(devicePath.mid(at + 3).toInt());
+    return found == identities.end() ? QString() : found->second;
+}
+
+int FindComPortOfAdapter(const QString& identity, const PortEnvironment&) {
+    if (identity.isEmpty()) return 0;
+    int found = 0;
+    for (const auto& [n, adapter] : AdapterIdentities()) {
+        if (adapter != identity) continue;
+        if (found) return 0;  // identical adapters without serial numbers: neither is the one
+        found = n;
+    }
+    return found;
+}
 
 std::vector<DeviceHolder> FindDeviceHolders(const QString&, const PortEnvironment&) { return {}; }
 std::vector<DeviceHolder> FindLockHolders(const QString&, const PortEnvironment&) { return {}; }

@@ -321,3 +321,49 @@ window_port_in_use_case() {
   return $result
 }
 check "a port held by another window is refused as in use; Retry opens it once free" window_port_in_use_case
+
+# The device manager's record of a USB adapter's port, as Windows keeps it under the
+# enumerator of FTDI's driver: the instance id names the adapter, the port's device
+# parameters its COM number. Wine's SetupAPI lists devices from these keys.
+adapter_key='HKLM\System\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+A50285BIA\0000'
+adapter_record() {  # COM number
+  "$wine" reg add "$adapter_key" /v ClassGUID /t REG_SZ /d '{4D36E978-E325-11CE-BFC1-08002BE10318}' /f >/dev/null 2>&1 &&
+    "$wine" reg add "$adapter_key\\Device Parameters" /v PortName /t REG_SZ /d "COM$1" /f >/dev/null 2>&1
+}
+stored() {  # preference name: its value as reg prints it
+  "$wine" reg query 'HKCU\Software\Brask\Vorkal' /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { print $3 }'
+}
+
+window_adapter_case() {
+  stop_display
+  start_display --variant 128
+  adapter_record 5 || { echo "the adapter's record could not be written"; return 1; }
+  window_open || return 1
+  # Open remembers the adapter by what the device manager says it is.
+  wait_for 10 "the adapter to be stored" eval '[ "$(stored PortAdapter)" = 0403:6001:A50285BI:00 ]' ||
+    { echo "PortAdapter: '$(stored PortAdapter)'"; return 1; }
+  windows_close
+  # The stored COM number is gone (the adapter came back under another one): the window
+  # offers the remembered adapter's port, and Open opens it.
+  local before
+  before=$(xdotool search --onlyvisible --name 'Vorkal Configurator' 2>/dev/null)
+  "$wine" reg add 'HKCU\Software\Brask\Vorkal' /v Port /t REG_DWORD /d 9 /f >/dev/null 2>&1
+  "$wine" "$win/app/vorkal.exe" >>"$work/window.out" 2>&1 &
+  apps+=($!)
+  wait_for 60 "the window" other_window "$before" || return 1
+  wx=$(xwininfo -id "$main_id" | sed -n 's/.*Absolute upper-left X: *//p')
+  wy=$(xwininfo -id "$main_id" | sed -n 's/.*Absolute upper-left Y: *//p')
+  click_at 49 168                                   # Open
+  wait_for 20 "the status to show Connected in green" status_is "$green" || return 1
+  shot adapter-found
+  [ "$(stored Port)" = 0x5 ] || { echo "Port: '$(stored Port)'"; return 1; }
+  windows_close
+}
+
+adapter_case() {
+  window_adapter_case
+  local result=$?
+  "$wine" reg delete "${adapter_key%\\*}" /f >/dev/null 2>&1
+  return $result
+}
+check "the adapter is remembered by the device manager's identity and found again by it" adapter_case
