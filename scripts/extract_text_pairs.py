@@ -13,6 +13,10 @@ with backslash, tab, CR, LF and every other control character escaped (\\, \t, \
 
 --sites prints every site with its file and line instead, and the sites that name a
 language flag but hold no literal text (to be checked by hand).
+
+The file was made from the sources before their texts moved to Qt's translation files
+(translations/vorkal_pl.ts); on today's sources the script finds no pair, which is
+how a text written in both languages in the code again would show.
 """
 
 import os
@@ -271,6 +275,8 @@ def sites_of(path):
                     continue
                 cells, _ = arguments(toks, r)
                 for e, p in TABLES[value]:
+                    if max(e, p) >= len(cells):
+                        continue
                     en, pl = whole_text(toks, cells[e]), whole_text(toks, cells[p])
                     if en is None or pl is None:
                         unresolved.append((toks[r][2], "table row without literal texts"))
@@ -290,7 +296,9 @@ def sites_of(path):
         for i, (kind, value, line) in enumerate(toks):
             if value in (english_name, polish_name) and toks[i + 1][1] == "[" and toks[i + 2][1] == "]" \
                     and toks[i + 3][1] == "=":
-                arrays[value] = (line, text_at(toks, i + 4)[0])
+                got = text_at(toks, i + 4)
+                if got:
+                    arrays[value] = (line, got[0])
         if len(arrays) == 2:
             found.append((arrays[english_name][0], "table", arrays[english_name][1], arrays[polish_name][1]))
     return found, unresolved
@@ -330,8 +338,9 @@ def main():
                 all_sites += [(rel,) + s for s in found]
                 all_unresolved += [(rel,) + u for u in unresolved]
     for rel, line, mechanism, en, pl in MANUAL:
-        all_unresolved.remove((rel, line, "if (polish) without literal texts"))
-        all_sites.append((rel, line, mechanism, en, pl))
+        if (rel, line, "if (polish) without literal texts") in all_unresolved:
+            all_unresolved.remove((rel, line, "if (polish) without literal texts"))
+            all_sites.append((rel, line, mechanism, en, pl))
     if show_sites:
         for rel, line, mechanism, en, pl in all_sites:
             print("%s:%d\t%s\t%s\t%s" % (rel, line, mechanism, escape(en), escape(pl)))
