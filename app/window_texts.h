@@ -1,5 +1,6 @@
 #pragma once
-// The main window's fixed texts that are no translated captions, and how a caption is given.
+// The main window's texts that read the same in both languages (its caption, the file
+// filters), and how a widget is given its caption.
 
 #include <QString>
 #include <QWidget>
