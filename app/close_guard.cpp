@@ -3,7 +3,7 @@
 #include "display_session.h"
 #include "edited_configuration.h"
 #include "firmware_update.h"
-#include "texts.h"
+#include "program_texts.h"
 
 namespace vorkal {
 
@@ -27,24 +27,22 @@ CloseGuard::OnStop CloseGuard::answered(bool yes) {
 }
 
 QString CloseGuard::stopTransferQuestion(bool polish) const {
-    QString text = Tr(polish, "A transfer with the display is running.", "Trwa przesyłanie danych z wyświetlaczem.");
+    QString text = TextsIn(polish).translate("CloseGuard", "A transfer with the display is running.");
     // The changes of a Send being stopped reach neither the display nor a file.
     if (edits_.hasUnsavedChanges())
-        text += "\r\n\r\n" + Tr(polish, "Changes that were neither sent to the display nor exported will be lost.",
-                                "Zmiany, które nie zostały wysłane do wyświetlacza "
-                                "ani wyeksportowane, zostaną utracone.");
-    return text + "\r\n\r\n" + Tr(polish, "Stop it and close the window?", "Przerwać je i zamknąć okno?");
+        text +=
+            "\r\n\r\n" + TextsIn(polish).translate(
+                             "CloseGuard", "Changes that were neither sent to the display nor exported will be lost.");
+    return text + "\r\n\r\n" + TextsIn(polish).translate("CloseGuard", "Stop it and close the window?");
 }
 
 QString CloseGuard::updateMustFinishText(bool polish) {
-    return Tr(polish,
-              "The firmware update is programming the display and cannot be stopped now.\r\n"
-              "The window can be closed once the update has ended.",
-              "Trwa programowanie wyświetlacza; aktualizacji nie można teraz przerwać.\r\n"
-              "Okno można zamknąć po zakończeniu aktualizacji.");
+    return TextsIn(polish).translate("CloseGuard",
+                                     "The firmware update is programming the display and cannot be stopped now.\r\n"
+                                     "The window can be closed once the update has ended.");
 }
 
-QString CloseGuard::title(bool polish) { return Tr(polish, "Confirm...", "Potwierdź..."); }
+QString CloseGuard::title(bool polish) { return TextsIn(polish).translate("CloseGuard", "Confirm..."); }
 
 bool CloseGuard::mayCancelExchange() const { return !session_.settingBaud(); }
 

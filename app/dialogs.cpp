@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "atomic_file.h"
+#include "program_texts.h"
 #include "trace_log.h"
 
 namespace vorkal {
@@ -82,7 +83,10 @@ public:
         return icon(info.isDir() ? Folder : File);
     }
     QString type(const QFileInfo& info) const override {
-        if (info.isDir()) return QApplication::translate("QFileDialog", "Folder");
+        // Qt's own word, from Qt's translation files: held in a variable so that it does
+        // not enter the program's own.
+        static const char folder[] = "Folder";
+        if (info.isDir()) return QApplication::translate("QFileDialog", folder);
         return mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
     }
 
@@ -162,10 +166,8 @@ FileDialogResult askOpenFile(FileDialogRequest request, FileDialogMemory& memory
 }
 
 QString FileErrorText(const QString& fileName, const QString& reason, bool writing, bool polish) {
-    const QString text = writing ? (polish ? QString::fromUtf8("Nie można zapisać pliku %1:\n%2")
-                                           : QString("Cannot write the file %1:\n%2"))
-                                 : (polish ? QString::fromUtf8("Nie można odczytać pliku %1:\n%2")
-                                           : QString("Cannot read the file %1:\n%2"));
+    const QString text = writing ? TextsIn(polish).translate("Dialogs", "Cannot write the file %1:\n%2")
+                                 : TextsIn(polish).translate("Dialogs", "Cannot read the file %1:\n%2");
     return text.arg(fileName, reason);
 }
 
@@ -203,8 +205,8 @@ FileDialogResult askSaveFile(FileDialogRequest request, FileDialogMemory& memory
         result.fileName = withFilterExtension(result.fileName, request.filter, result.filterIndex);
         if (!request.promptOverwrite || !QFileInfo::exists(result.fileName)) return result;
         const QString name = QDir::toNativeSeparators(result.fileName);
-        const QString question = polish ? QString::fromUtf8("Plik %1 już istnieje.\nCzy zastąpić go?").arg(name)
-                                        : QString("%1 already exists.\nDo you want to replace it?").arg(name);
+        const QString question =
+            TextsIn(polish).translate("Dialogs", "%1 already exists.\nDo you want to replace it?").arg(name);
         if (dialogs().askYesNo(QString(), question, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes) return result;
         // Asked again from where the user was, with the choice the user made.
         request.directory = QFileInfo(result.fileName).absolutePath();

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "layout_editor.h"
-#include "texts.h"
+#include "program_texts.h"
 
 namespace vorkal {
 
@@ -26,12 +26,13 @@ void ElementControls::load(const ConfigImage& config, int i, bool polish) {
     w.x->setMax(config.width() - (line ? 1 : 2));
     w.y->setMax(config.height() - (line ? 1 : 2));
     if (!text) {
-        w.lengthLabel->setText(Tr(polish, "Length", "Długość"));
-        w.sizeLabel->setText(line ? Tr(polish, "Width", "Grubość") : Tr(polish, "Size", "Rozmiar"));
+        w.lengthLabel->setText(TextsIn(polish).translate("ElementControls", "Length"));
+        w.sizeLabel->setText(line ? TextsIn(polish).translate("ElementControls", "Width")
+                                  : TextsIn(polish).translate("ElementControls", "Size"));
         w.size->setRange(line ? 1 : 3, line ? 4 : 31);
     }
-    if (line) w.flag->setText(Tr(polish, "Vertical", "Pionowa"));
-    if (text) w.flag->setText(Tr(polish, "Negative", "Negatyw"));
+    if (line) w.flag->setText(TextsIn(polish).translate("ElementControls", "Vertical"));
+    if (text) w.flag->setText(TextsIn(polish).translate("ElementControls", "Negative"));
     w.flag->setVisible(!bar);
     w.font->setVisible(text);
     w.alignment->setVisible(text);

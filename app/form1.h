@@ -23,6 +23,7 @@
 #include "control_builders.h"
 #include "log_view_model.h"
 #include "preview_canvas.h"
+#include "qt_translations.h"
 #include "widgets.h"
 
 class TForm2;
@@ -54,10 +55,9 @@ public:
     vorkal::DisplayBackupKeeper& backups() { return *backups_; }
     vorkal::DisplaySession& session() { return *session_; }
     vorkal::FirmwareUpdate& firmwareUpdate() { return *firmwareUpdate_; }
-    bool languagePolish = false;  // false = English, true = Polish
+    vorkal::WindowLanguage languagePolish;  // false = English, true = Polish
     int selectedPort = 0;         // n of COMn used by Open; 0 = none
     TForm2* Form2 = nullptr;      // progress window, created hidden with the main window
-    QString tr2(const QString& english, const QString& polish) const { return languagePolish ? polish : english; }
 
     // ---- Controls (back to front) ---------------------------------------------------
     QFrame* Shape1;

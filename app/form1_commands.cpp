@@ -48,13 +48,10 @@ void TForm1::Button7Click() {
     if (deferWhileBusy(&TForm1::Button7Click)) return;
     // The poll stays quiet while the user decides.
     PollPause pause(*session_, PollPause::End::Start, portIsOpen());
-    const QString title = tr2("Confirm...", QString::fromUtf8("Potwierdź..."));
+    const QString title = tr("Confirm...");
     const QString text =
-        tr2(QString("WARNING !!!\r\nReturn to defaults settings\r\nclears all your custom screens and\r\n"
-                    "load defaults three screens layouts !        \r\n\r\nLoad default settings ?"),
-            QString::fromUtf8("UWAGA !!!\r\nPrzywrócenie ustawień fabrycznych skasuje         \r\n"
-                              "wszystkie aktualne ustawienia ekranów !\r\n\r\n"
-                              "Załadować ustawienia fabryczne ?"));
+        tr("WARNING !!!\r\nReturn to defaults settings\r\nclears all your custom screens and\r\n"
+           "load defaults three screens layouts !        \r\n\r\nLoad default settings ?");
     if (dialogs().askYesNo(title, text, MsgIcon::Warning, MsgAnswer::No) != MsgAnswer::Yes) return;
     const QString backupBefore = backups_->lastPath();
     if (!BackupDisplay()) return;
@@ -126,13 +123,11 @@ void TForm1::Button11Click() {
 bool TForm1::BackupLog() {
     const DisplayBackupKeeper::Result result = backups_->backUpLog();
     if (result.kind == DisplayBackupKeeper::Result::Kind::Written) return true;
-    dialogs().showMessage(QString(),
-                          tr2("The backup of the log could not be written to %1, so the log was not cleared.",
-                              QString::fromUtf8("Nie udało się zapisać kopii zapasowej logów w %1, "
-                                                "więc logi nie zostały skasowane."))
-                                  .arg(result.path) +
-                              "\r\n" + result.error,
-                          MsgIcon::Error);
+    dialogs().showMessage(
+        QString(),
+        tr("The backup of the log could not be written to %1, so the log was not cleared.").arg(result.path) + "\r\n" +
+            result.error,
+        MsgIcon::Error);
     return false;
 }
 
@@ -141,8 +136,7 @@ bool TForm1::BackupLog() {
 bool TForm1::BackupDisplay() {
     if (!portIsOpen()) return true;  // nothing can be overwritten
     // The progress window says why the display is read before it is written.
-    Form2->captionOverride =
-        tr2("Reading the display for a backup...", QString::fromUtf8("Odczyt wyświetlacza do kopii zapasowej..."));
+    Form2->captionOverride = tr("Reading the display for a backup...");
     const DisplayBackupKeeper::Result result = backups_->backUp();
     Form2->captionOverride.clear();
     switch (result.kind) {
@@ -151,22 +145,17 @@ bool TForm1::BackupDisplay() {
         // A display that cannot be read may still take a write (Load Defaults is how a
         // garbled one is mended), so the user decides; No is the default.
         const QString text =
-            tr2("The display could not be read for a backup:\r\n%1\r\n\r\nOverwrite it without a backup?",
-                QString::fromUtf8("Nie udało się odczytać wyświetlacza do kopii zapasowej:\r\n%1\r\n\r\n"
-                                  "Nadpisać go bez kopii zapasowej?"))
+            tr("The display could not be read for a backup:\r\n%1\r\n\r\nOverwrite it without a backup?")
                 .arg(result.error) +
             "\r\n\r\n" + CheckConnectionAdvice(languagePolish);
-        return dialogs().askYesNo(tr2("Confirm...", QString::fromUtf8("Potwierdź...")), text, MsgIcon::Warning,
-                                  MsgAnswer::No) == MsgAnswer::Yes;
+        return dialogs().askYesNo(tr("Confirm..."), text, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes;
     }
     case DisplayBackupKeeper::Result::Kind::WriteFailed: break;
     }
-    dialogs().showMessage(QString(),
-                          tr2("The backup of the display could not be written to %1, so nothing was sent.",
-                              QString::fromUtf8("Nie udało się zapisać kopii zapasowej wyświetlacza w %1, "
-                                                "więc nic nie wysłano."))
-                                  .arg(result.path) +
-                              "\r\n" + result.error,
-                          MsgIcon::Error);
+    dialogs().showMessage(
+        QString(),
+        tr("The backup of the display could not be written to %1, so nothing was sent.").arg(result.path) + "\r\n" +
+            result.error,
+        MsgIcon::Error);
     return false;
 }

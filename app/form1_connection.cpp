@@ -42,7 +42,7 @@ void TForm1::createDevice() {
         ComboBox2->setCurrentIndex(speed);
         OpenCom(selectedPort);
     });
-    session_ = new DisplaySession(config, languagePolish, *port_, *Form2, this);
+    session_ = new DisplaySession(config, languagePolish.flag(), *port_, *Form2, this);
     firmwareUpdate_ = std::make_unique<FirmwareUpdate>(*session_);
     closeGuard_ = std::make_unique<CloseGuard>(*session_, *firmwareUpdate_, edits);
     Timer1 = session_->replyTimer();
@@ -120,13 +120,9 @@ void TForm1::OpenCom(int port) {
         } catch (const std::exception& e) {
             reason = PortOpenFailureReason(port, QString::fromUtf8(e.what()), 0, languagePolish);
         }
-        QString text =
-            tr2(QString("  Can't open port COM%1\r\n\r\nCheck COM/USB cable and click \"Retry\" or\r\n"
-                        "Click \"Cancel\" for change port number"),
-                QString::fromUtf8(
-                    "  Nie można otworzyć portu COM%1\r\n\r\nSprawdź kabel COM/USB i kliknij \"Retry\" lub\r\n"
-                    "Kliknij \"Cancel\" aby zmienić numer portu"))
-                .arg(port);
+        QString text = tr("  Can't open port COM%1\r\n\r\nCheck COM/USB cable and click \"Retry\" or\r\n"
+                          "Click \"Cancel\" for change port number")
+                           .arg(port);
         if (!reason.isEmpty()) text += "\r\n\r\n" + reason;
         if (dialogs().askRetryCancel(QString(), text, MsgIcon::Warning) != MsgAnswer::Retry) return;
     }
@@ -154,7 +150,7 @@ void TForm1::AfComPort1PortOpen(QObject*) {
     if (reopenRetry_) reopenRetry_->stop();
     backups_->displayChanged();  // a new connection: the display may be another one
     session_->portOpened();
-    Button5->setText(tr2("Close", "Zamknij"));
+    Button5->setText(tr("Close"));
     Button11->setEnabled(true);
     ComboBox4->setEnabled(false);
     ComboBox2->setEnabled(false);
@@ -171,7 +167,7 @@ void TForm1::AfComPort1PortClose(QObject*) {
     // While a pulled adapter is waited for, the port counts as open to the user: Close
     // stops the waiting, and the port and speed stay as chosen.
     const bool waiting = waitingForLostPort();
-    Button5->setText(waiting ? tr2("Close", "Zamknij") : tr2("Open", "Otwórz"));
+    Button5->setText(waiting ? tr("Close") : tr("Open"));
     session_->portClosed();
     ComboBox4->setEnabled(!waiting);
     ComboBox2->setEnabled(!waiting);
@@ -197,14 +193,12 @@ void TForm1::ShowConnectionState() {
     if (connected != shownConnected_)
         qCInfo(vorkal::lcProtocol).noquote() << (connected ? "Connected, firmware " + vorkal::TraceBytes(firmwareVersion) : "Disconnected");
     shownConnected_ = connected;
-    StaticText5->setText(connected ? tr2("Connected", QString::fromUtf8("Połączony"))
-                                   : tr2("Disconnected", QString::fromUtf8("Odłączony")));
+    StaticText5->setText(connected ? tr("Connected") : tr("Disconnected"));
     // The status text is large (21 px bold), so its green and red need 3:1 on the light
     // face, which both give (4.5:1 and 3.5:1).
     StaticText5->setStyleSheet(connected ? "color: rgb(0, 128, 0);" : "color: rgb(255, 0, 0);");
     StaticText6->setVisible(connected);
-    if (connected)
-        StaticText6->setText(tr2("Firmware version: ", "Oprogramowanie: ") + QString::fromLatin1(firmwareVersion));
+    if (connected) StaticText6->setText(tr("Firmware version: ") + QString::fromLatin1(firmwareVersion));
     for (QPushButton* b : {Button3, Button7, Button8, Button9}) b->setEnabled(connected);
     Button4->setEnabled(connected && config.configurationLoaded);
 }

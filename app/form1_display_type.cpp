@@ -31,7 +31,7 @@ void TForm1::FollowDisplayVariant(DisplayVariant v) {
 void TForm1::showNoConfiguration() {
     if (view() != View::Start) {
         setView(View::Start);
-        Button6->setText(tr2("Logs View", "Rejestracja"));
+        Button6->setText(tr("Logs View"));
     }
     ClearPreview();
     Button2->setEnabled(false);

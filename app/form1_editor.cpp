@@ -22,10 +22,7 @@ int TForm1::selectedEntry() const {
 void TForm1::ShowLoadedConfiguration() {
     // With no layouts nothing could be edited without writing into the log area.
     if (config.layoutCount() == 0) {
-        dialogs().showMessage(
-            QString(),
-            tr2("The configuration holds no screen layout.", "Konfiguracja nie zawiera żadnego układu ekranu."),
-            MsgIcon::Warning);
+        dialogs().showMessage(QString(), tr("The configuration holds no screen layout."), MsgIcon::Warning);
         return;
     }
     layoutSelector_.rebuildOnNextHeader();

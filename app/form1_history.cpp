@@ -50,12 +50,10 @@ void TForm1::updateCaption() {
 
 bool TForm1::mayDropUnsavedChanges() {
     if (!edits.hasUnsavedChanges()) return true;
-    const QString title = tr2("Confirm...", QString::fromUtf8("Potwierdź..."));
+    const QString title = tr("Confirm...");
     const QString text =
-        tr2("The configuration holds changes that were neither sent to the display nor exported.\r\n\r\n"
-            "Drop these changes?",
-            QString::fromUtf8("Konfiguracja zawiera zmiany, które nie zostały wysłane do wyświetlacza "
-                              "ani wyeksportowane.\r\n\r\nPorzucić te zmiany?"));
+        tr("The configuration holds changes that were neither sent to the display nor exported.\r\n\r\n"
+           "Drop these changes?");
     return dialogs().askYesNo(title, text, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes;
 }
 
@@ -117,21 +115,21 @@ bool TForm1::PreviewKeyPress(int key, Qt::KeyboardModifiers modifiers) {
 
 void TForm1::PreviewContextMenu(const QPoint& globalPos) {
     if (!config.configurationLoaded) return;
-    undoAction->setText(tr2("Undo", "Cofnij"));
-    redoAction->setText(tr2("Redo", QString::fromUtf8("Ponów")));
+    undoAction->setText(tr("Undo"));
+    redoAction->setText(tr("Redo"));
     QMenu menu(this);
     menu.addAction(undoAction);
     menu.addAction(redoAction);
     menu.addSeparator();
-    QMenu* copy = menu.addMenu(tr2("Copy layout to", QString::fromUtf8("Kopiuj układ do")));
+    QMenu* copy = menu.addMenu(tr("Copy layout to"));
     for (int layout = 0; layout < config.layoutCount(); ++layout) {
         if (layout == config.selectedLayout) continue;
-        QAction* to = copy->addAction(tr2("Layout %1", QString::fromUtf8("Układ %1")).arg(layout + 1));
+        QAction* to = copy->addAction(tr("Layout %1").arg(layout + 1));
         connect(to, &QAction::triggered, this, [this, layout] { edits.copyLayoutTo(layout); });
     }
     copy->setEnabled(!copy->isEmpty());
     const int i = selectedEntry();
-    QAction* centre = menu.addAction(tr2("Centre horizontally", QString::fromUtf8("Wyśrodkuj w poziomie")));
+    QAction* centre = menu.addAction(tr("Centre horizontally"));
     centre->setEnabled(i >= 0 && DecodeElement(config, i).visible);
     connect(centre, &QAction::triggered, this, [this, i] { edits.centreElementHorizontally(i); });
     menu.exec(globalPos);

@@ -53,7 +53,7 @@ void TForm1::Button6Click() {
     if (view() == View::Log) {
         setView(View::Screen);
         UpdateGrid();
-        Button6->setText(tr2("Logs View", "Rejestracja"));
+        Button6->setText(tr("Logs View"));
         return;
     }
     ClearPreview();
@@ -62,19 +62,16 @@ void TForm1::Button6Click() {
         if (config.logLoaded) logDownloadDate = QDateTime::currentDateTimeUtc().date();
     }
     setView(View::Log);
-    Button6->setText(tr2("Screen View", "Układ Ekranu"));
+    Button6->setText(tr("Screen View"));
     LogsView();
 }
 
 bool TForm1::ConfirmClearLog(bool logKept) {
-    const QString title = tr2("Confirm...", "Potwierdź...");
-    QString text = tr2("WARNING !!!\r\nClearing the log erases every flight\r\nrecorded in the display !\r\n",
-                       "UWAGA !!!\r\nKasowanie logów usuwa wszystkie loty\r\nzapisane w wyświetlaczu !\r\n");
+    const QString title = tr("Confirm...");
+    QString text = tr("WARNING !!!\r\nClearing the log erases every flight\r\nrecorded in the display !\r\n");
     // A downloaded log is kept in the backups first; one never downloaded cannot be.
-    if (!logKept)
-        text += tr2("The log was not downloaded since the display was connected, so no copy is kept.\r\n",
-                    "Logi nie zostały pobrane od podłączenia wyświetlacza, więc nie zostanie zachowana ich kopia.\r\n");
-    text += tr2("\r\nClear the log in the display ?", "\r\nSkasować logi w wyświetlaczu ?");
+    if (!logKept) text += tr("The log was not downloaded since the display was connected, so no copy is kept.\r\n");
+    text += tr("\r\nClear the log in the display ?");
     return dialogs().askYesNo(title, text, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes;
 }
 

@@ -28,27 +28,19 @@ bool TForm1::importSettingsFile(const QString& fileName) {
     switch (read.status) {
     case SettingsFileRead::Status::Ok: break;
     case SettingsFileRead::Status::Unreadable:
-        showFileError(fileName,
-                      !read.error.isEmpty()
-                          ? read.error
-                          : tr2("The file is shorter than its size.", "Plik jest krótszy niż jego rozmiar."),
-                      false, languagePolish);
+        showFileError(fileName, !read.error.isEmpty() ? read.error : tr("The file is shorter than its size."), false,
+                      languagePolish);
         return false;
     case SettingsFileRead::Status::WrongSize:
         dialogs().showMessage(QString(),
-                              tr2("The file %1 is not a settings file: it has %2 bytes.\n"
-                                  "Settings files have 512, 8704 or 33792 bytes.",
-                                  "Plik %1 nie jest plikiem ustawień: ma %2 bajtów.\n"
-                                  "Pliki ustawień mają 512, 8704 lub 33792 bajty.")
+                              tr("The file %1 is not a settings file: it has %2 bytes.\n"
+                                 "Settings files have 512, 8704 or 33792 bytes.")
                                   .arg(fileName)
                                   .arg(read.size),
                               MsgIcon::Warning);
         return false;
     case SettingsFileRead::Status::NoLayouts:
-        dialogs().showMessage(
-            QString(),
-            tr2("The file %1 holds no screen layout.", "Plik %1 nie zawiera żadnego układu ekranu.").arg(fileName),
-            MsgIcon::Warning);
+        dialogs().showMessage(QString(), tr("The file %1 holds no screen layout.").arg(fileName), MsgIcon::Warning);
         return false;
     }
     const QByteArray& bytes = read.bytes;

@@ -49,46 +49,46 @@ void TForm1::ComboBox4DropDown() { portList_->refill(selectedPort, languagePolis
 QString TForm1::absentPortHint() const { return portList_->absentHint(selectedPort, languagePolish); }
 
 void TForm1::applyLanguageTexts() {
-    ApplyWindowTexts({GroupBox1,
-                      GroupBox2,
-                      GroupBox3,
-                      GroupBox4,
-                      GroupBox6,
-                      GroupBox7,
-                      RadioGroup1,
-                      RadioGroup2,
-                      RadioGroup3,
-                      RadioGroup2->button(0),
-                      RadioGroup2->button(1),
-                      CheckBox1,
-                      CheckBox2,
-                      StaticText1,
-                      StaticText2,
-                      StaticText3,
-                      StaticText4,
-                      StaticText5,
-                      Button1,
-                      Button2,
-                      Button3,
-                      Button4,
-                      Button6,
-                      Button7,
-                      Button8,
-                      Button9,
-                      Button10,
-                      Button11,
-                      TrackButton},
-                     languagePolish);
-    Button5->setText(portIsOpen() || waitingForLostPort() ? tr2("Close", "Zamknij") : tr2("Open", "Otwórz"));
+    // Each widget with its caption, given again in the language chosen.
+    const std::pair<QWidget*, const char*> captions[] = {
+        {GroupBox1, QT_TR_NOOP("Configuration")},
+        {GroupBox2, QT_TR_NOOP("Item parameters ")},
+        {GroupBox3, QT_TR_NOOP("File")},
+        {GroupBox4, QT_TR_NOOP("Item ")},
+        {GroupBox6, QT_TR_NOOP("Display ")},
+        {GroupBox7, QT_TR_NOOP("Display BaudRate ")},
+        {RadioGroup1, QT_TR_NOOP("Font")},
+        {RadioGroup2, QT_TR_NOOP("Algin")},
+        {RadioGroup3, QT_TR_NOOP("Screen Layout")},
+        {RadioGroup2->button(0), QT_TR_NOOP("To left")},
+        {RadioGroup2->button(1), QT_TR_NOOP("To right")},
+        {CheckBox1, QT_TR_NOOP("Visible")},
+        {CheckBox2, QT_TR_NOOP("Negativ")},
+        {StaticText1, QT_TR_NOOP("X position")},
+        {StaticText2, QT_TR_NOOP("Y position")},
+        {StaticText3, QT_TR_NOOP("Length")},
+        {StaticText4, QT_TR_NOOP("Height")},
+        {StaticText5, QT_TR_NOOP("Disconnected")},
+        {Button1, QT_TR_NOOP("Import")},
+        {Button2, QT_TR_NOOP("Export")},
+        {Button3, QT_TR_NOOP("Receive")},
+        {Button4, QT_TR_NOOP("Send")},
+        {Button6, QT_TR_NOOP("Logs Viev")},
+        {Button7, QT_TR_NOOP("Load Defaults")},
+        {Button8, QT_TR_NOOP("Set Baud")},
+        {Button9, QT_TR_NOOP("Clear Log In display")},
+        {Button10, QT_TR_NOOP("Save To File")},
+        {Button11, QT_TR_NOOP("Firmware Update")},
+        {TrackButton, QT_TR_NOOP("Track")},
+    };
+    for (const auto& [widget, caption] : captions) SetCaption(widget, tr(caption));
+    Button5->setText(portIsOpen() || waitingForLostPort() ? tr("Close") : tr("Open"));
     if (trackWindow_) trackWindow_->setPolish(languagePolish);
     if (PutAwayNote && PutAwayNote->isVisible()) PutAwayNote->setText(PutAwayNoteLabel::noteFor(languagePolish, edits));
 }
 
 void TForm1::RadioGroup6Click() {
-    languagePolish = RadioGroup6->itemIndex() == 1;
-    // Without the translation file Qt's buttons stay English; the window's own texts
-    // do not depend on it.
-    UseQtTranslations(languagePolish);
+    languagePolish = RadioGroup6->itemIndex() == 1;  // the texts of the program and Qt's
     applyLanguageTexts();
     RadioGroup1->setItems(FontEntries(config.variant(), languagePolish));
     portList_->showPortOpenWillUse(selectedPort, languagePolish);

@@ -20,8 +20,8 @@ TForm2::TForm2(TForm1* owner)
 }
 
 void TForm2::FormShow() {
-    setWindowTitle(owner_->tr2("Transmission in progress...", "Trwa przesyłanie danych..."));
-    Button1->setText(owner_->tr2("Cancel", "Anuluj"));
+    setWindowTitle(tr("Transmission in progress..."));
+    Button1->setText(tr("Cancel"));
     ProgressBar1->setValue(0);
     if (onShow) onShow();
     if (!captionOverride.isEmpty()) setWindowTitle(captionOverride);

@@ -2,6 +2,7 @@
 
 #include "af_port_map.h"
 #include "port_details.h"
+#include "program_texts.h"
 #include "widgets.h"
 
 namespace vorkal {
@@ -55,8 +56,7 @@ void PortList::select(int port) {
 
 void PortList::showPortOpenWillUse(int remembered, bool polish) {
     if (box_->currentIndex() >= 0) return;
-    box_->setEditText(remembered > 0 ? absentText(remembered)
-                                     : (polish ? QString::fromUtf8("Wybierz...") : QString("Select...")));
+    box_->setEditText(remembered > 0 ? absentText(remembered) : TextsIn(polish).translate("PortList", "Select..."));
 }
 
 bool PortList::showsAbsent(int remembered) const {
@@ -71,9 +71,8 @@ int PortList::chosenPort(int remembered) const {
 
 QString PortList::absentHint(int remembered, bool polish) const {
     if (!showsAbsent(remembered)) return QString();
-    return (polish ? QString::fromUtf8("COM%1, port używany przez Otwórz, nie jest teraz dostępny.\n"
-                                       "Podłącz go lub wybierz inny port.")
-                   : QString("COM%1, the port Open uses, is not present now.\nConnect it, or choose another port."))
+    return TextsIn(polish)
+        .translate("PortList", "COM%1, the port Open uses, is not present now.\nConnect it, or choose another port.")
         .arg(remembered);
 }
 

@@ -1,5 +1,7 @@
 #include "put_away_note.h"
 
+#include "program_texts.h"
+
 namespace vorkal {
 
 namespace {
@@ -19,15 +21,11 @@ PutAwayNoteLabel::PutAwayNoteLabel(QWidget* parent) : QLabel(parent) {
 }
 
 QString PutAwayNoteLabel::noteFor(bool polish, DisplayVariant now, DisplayVariant putAway) {
-    const QString note =
-        polish ? QString::fromUtf8(
-                     "Ten wyświetlacz ma %1; pokazana konfiguracja była dla %2 i została odłożona.\n"
-                     "Pobierz odczyta konfigurację tego wyświetlacza. Po zamknięciu portu Ctrl+Z "
-                     "przywróci poprzednią.")
-               : QString(
-                     "This display is a %1 one; the configuration shown was for %2 and has been put away.\n"
-                     "Receive reads this display's configuration. With the port closed, Ctrl+Z brings "
-                     "the other one back.");
+    const QString note = TextsIn(polish).translate(
+        "PutAwayNote",
+        "This display is a %1 one; the configuration shown was for %2 and has been put away.\n"
+        "Receive reads this display's configuration. With the port closed, Ctrl+Z brings "
+        "the other one back.");
     return note.arg(VariantName(now), VariantName(putAway));
 }
 

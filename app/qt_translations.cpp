@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include "program_texts.h"
+
 namespace vorkal {
 
 namespace {
@@ -36,6 +38,15 @@ bool UseQtTranslations(bool polish) {
     QCoreApplication::installTranslator(translator);
     installed = translator;
     return true;
+}
+
+WindowLanguage& WindowLanguage::operator=(bool polish) {
+    polish_ = polish;
+    UsePolishTexts(polish);
+    // Without Qt's translation file Qt's buttons stay English; the program's own texts
+    // come with the program.
+    UseQtTranslations(polish);
+    return *this;
 }
 
 }  // namespace vorkal

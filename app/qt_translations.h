@@ -1,6 +1,7 @@
 #pragma once
 // Qt's own texts (the standard buttons of message boxes, file dialogs, edit menus) in
-// the window's language, from the Qt translation files of the system.
+// the window's language, from the Qt translation files of the system, and the window's
+// language itself.
 
 namespace vorkal {
 
@@ -8,5 +9,19 @@ namespace vorkal {
 // texts asked for are in place (English always is); false when no Polish translation
 // file was found, and Qt's English texts stay.
 bool UseQtTranslations(bool polish);
+
+// The main window's language, which is the application's: setting it installs the
+// program's Polish texts and Qt's own on the application, or takes them off, so that
+// every tr() follows it; code that is told the language gets it as a flag.
+class WindowLanguage {
+public:
+    WindowLanguage& operator=(bool polish);
+    operator bool() const { return polish_; }
+    // The flag itself, for code that keeps looking at it.
+    const bool& flag() const { return polish_; }
+
+private:
+    bool polish_ = false;
+};
 
 }  // namespace vorkal

@@ -1,5 +1,7 @@
 #include "track_picture.h"
 
+#include "program_texts.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QLinearGradient>
@@ -211,8 +213,7 @@ QImage DrawTrackPicture(const ProjectedTrack& track, const QSize& size, int sele
         QPainter p(&image);
         p.setFont(font);
         p.setPen(kInk);
-        p.drawText(image.rect(), Qt::AlignCenter,
-                   polish ? QStringLiteral("Brak pozycji w logu") : QStringLiteral("No positions in the log"));
+        p.drawText(image.rect(), Qt::AlignCenter, TextsIn(polish).translate("TrackWindow", "No positions in the log"));
         return image;
     }
     const TrackFrame frame = TrackPictureFrame(track, size);

@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "log_export.h"
+#include "program_texts.h"
 #include "track_picture.h"
 
 #include <QBuffer>
@@ -137,10 +138,10 @@ void TrackWindow::setPolish(bool polish) {
 void TrackWindow::markRow(int row) { view->setSelectedRow(row); }
 
 void TrackWindow::applyLanguageTexts() {
-    setWindowTitle(polish_ ? QStringLiteral("Trasa lotu") : QStringLiteral("Flight track"));
-    saveButton->setText(polish_ ? QStringLiteral("Zapisz jako PNG...") : QStringLiteral("Save as PNG..."));
-    closeButton->setText(polish_ ? QStringLiteral("Zamknij") : QStringLiteral("Close"));
-    figuresModel->setHeader(QStringList{polish_ ? QStringLiteral("Lot") : QStringLiteral("Flight")} +
+    setWindowTitle(TextsIn(polish_).translate("TrackWindow", "Flight track"));
+    saveButton->setText(TextsIn(polish_).translate("TrackWindow", "Save as PNG..."));
+    closeButton->setText(TextsIn(polish_).translate("TrackWindow", "Close"));
+    figuresModel->setHeader(QStringList{TextsIn(polish_).translate("TrackWindow", "Flight")} +
                             FlightFiguresHeader(polish_));
     fitFigureColumns();
 }
@@ -230,9 +231,8 @@ void TrackWindow::SavePictureClick() {
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !view->picture().save(&buffer, "PNG")) {
         showFileError(chosen.fileName,
-                      polish_ ? QString::fromUtf8("Nie udało się zakodować obrazu PNG.")
-                              : QStringLiteral("The picture could not be encoded as PNG."),
-                      true, polish_);
+                      TextsIn(polish_).translate("TrackWindow", "The picture could not be encoded as PNG."), true,
+                      polish_);
         return;
     }
     if (WriteFileOrReport(chosen.fileName, png, polish_)) pictureDialog_.remember(request, chosen);

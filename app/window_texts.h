@@ -1,8 +1,9 @@
 #pragma once
-// The main window's fixed captions in both languages, as one table.
+// The main window's texts that read the same in both languages (its caption, the file
+// filters), and how a widget is given its caption.
 
+#include <QString>
 #include <QWidget>
-#include <initializer_list>
 
 namespace vorkal {
 
@@ -13,10 +14,7 @@ inline constexpr char kLogFilter[] =
     "Text Files (*.txt)|*.txt|KML file (*.kml)|*.kml|KML file with extruded patch (*.kml)|*.kml|"
     "GPX file (*.gpx)|*.gpx";
 
-// Gives each widget its caption in the chosen language: the title of a group box, the
-// text of a button or a label. `widgets` are in the table's order: group boxes 1, 2, 3,
-// 4, 6, 7, radio groups 1, 2, 3, the two alignment buttons, check boxes 1 and 2, static
-// texts 1 to 5, buttons 1 to 4, 6 to 11 and the Track button.
-void ApplyWindowTexts(std::initializer_list<QWidget*> widgets, bool polish);
+// Gives a widget its caption: the title of a group box, the text of a button or a label.
+void SetCaption(QWidget* widget, const QString& text);
 
 }  // namespace vorkal

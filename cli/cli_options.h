@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <optional>
 
-#include "texts.h"
-
 namespace vorkal::cli {
 
 enum ExitCode : int {

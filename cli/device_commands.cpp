@@ -23,6 +23,7 @@
 #include "log_export.h"
 #include "log_table.h"
 #include "preferences.h"
+#include "program_texts.h"
 #include "settings_file.h"
 #include "trace_log.h"
 
@@ -56,8 +57,7 @@ int BackupDisplay(const Options& options, DisplayLink& link) {
     if (options.noBackup) return kExitOk;
     const bool polish = link.polish();
     DisplaySession& session = link.session();
-    link.progress().setProgressCaption(
-        Tr(polish, "Reading the display for a backup...", "Odczyt wyświetlacza do kopii zapasowej..."));
+    link.progress().setProgressCaption(TextsIn(polish).translate("Cli", "Reading the display for a backup..."));
     link.progress().setStepBytes(kConfigBlockSize);
     // The same read-then-write as the window's: the display is read first, its bytes
     // that a small display does not exchange stay as the program has them.
@@ -69,26 +69,23 @@ int BackupDisplay(const Options& options, DisplayLink& link) {
     if (backup.kind == DisplayBackupKeeper::Result::Kind::ReadFailed) {
         const int code = link.exitCodeFor(backup.error);
         if (code == kExitCancelled) {
-            PrintError(Tr(polish, "The read of the display for a backup was cancelled; nothing was sent.",
-                          "Odczyt wyświetlacza do kopii zapasowej przerwano; nic nie wysłano."));
+            PrintError(TextsIn(polish).translate(
+                "Cli", "The read of the display for a backup was cancelled; nothing was sent."));
             return code;
         }
-        PrintError(Tr(polish, "The display could not be read for a backup:\r\n%1",
-                      "Nie udało się odczytać wyświetlacza do kopii zapasowej:\r\n%1")
-                       .arg(backup.error) +
-                   "\n" +
-                   Tr(polish, "Nothing was sent; --no-backup writes without a backup.",
-                      "Nic nie wysłano; --no-backup zapisuje bez kopii zapasowej."));
+        PrintError(
+            TextsIn(polish).translate("Cli", "The display could not be read for a backup:\r\n%1").arg(backup.error) +
+            "\n" + TextsIn(polish).translate("Cli", "Nothing was sent; --no-backup writes without a backup."));
         return code;
     }
     if (backup.kind == DisplayBackupKeeper::Result::Kind::WriteFailed) {
-        PrintError(Tr(polish, "The backup of the display could not be written to %1, so nothing was sent.",
-                      "Nie udało się zapisać kopii zapasowej wyświetlacza w %1, więc nic nie wysłano.")
+        PrintError(TextsIn(polish)
+                       .translate("Cli", "The backup of the display could not be written to %1, so nothing was sent.")
                        .arg(backup.path) +
                    "\n" + backup.error);
         return kExitFile;
     }
-    PrintResult(Tr(polish, "backup: ", "kopia zapasowa: ") + backup.path);
+    PrintResult(TextsIn(polish).translate("Cli", "backup: ") + backup.path);
     // A write that then fails or is cancelled names this file as the way back.
     session.backupOfNextWrite = backup.path;
     return kExitOk;
@@ -98,33 +95,30 @@ int BackupDisplay(const Options& options, DisplayLink& link) {
 bool ReadSettingsFile(const QString& fileName, bool polish, QByteArray* bytes) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        PrintError(Tr(polish, "Cannot read the file %1:\n%2", "Nie można odczytać pliku %1:\n%2")
-                       .arg(fileName, file.errorString()));
+        PrintError(TextsIn(polish).translate("Cli", "Cannot read the file %1:\n%2").arg(fileName, file.errorString()));
         return false;
     }
     const qint64 size = file.size();
     if (!IsSettingsFileSize(size)) {
-        PrintError(Tr(polish,
-                      "The file %1 is not a settings file: it has %2 bytes.\n"
-                      "Settings files have 512, 8704 or 33792 bytes.",
-                      "Plik %1 nie jest plikiem ustawień: ma %2 bajtów.\n"
-                      "Pliki ustawień mają 512, 8704 lub 33792 bajty.")
+        PrintError(TextsIn(polish)
+                       .translate("Cli",
+                                  "The file %1 is not a settings file: it has %2 bytes.\n"
+                                  "Settings files have 512, 8704 or 33792 bytes.")
                        .arg(fileName)
                        .arg(size));
         return false;
     }
     *bytes = file.read(size);
     if (bytes->size() != size) {
-        PrintError(Tr(polish, "Cannot read the file %1:\n%2", "Nie można odczytać pliku %1:\n%2")
+        PrintError(TextsIn(polish)
+                       .translate("Cli", "Cannot read the file %1:\n%2")
                        .arg(fileName, file.error() != QFileDevice::NoError
                                           ? file.errorString()
-                                          : Tr(polish, "The file is shorter than its size.",
-                                               "Plik jest krótszy niż jego rozmiar.")));
+                                          : TextsIn(polish).translate("Cli", "The file is shorter than its size.")));
         return false;
     }
     if (!SettingsFileHasLayouts(*bytes)) {
-        PrintError(Tr(polish, "The file %1 holds no screen layout.", "Plik %1 nie zawiera żadnego układu ekranu.")
-                       .arg(fileName));
+        PrintError(TextsIn(polish).translate("Cli", "The file %1 holds no screen layout.").arg(fileName));
         return false;
     }
     return true;
@@ -136,9 +130,8 @@ bool ReadSettingsFile(const QString& fileName, bool polish, QByteArray* bytes) {
 // where the backup is; this says how to put it back from here.
 int WithWayBack(int code, const QString& backupPath, bool polish) {
     if (code != kExitOk && !backupPath.isEmpty())
-        PrintError(Tr(polish, "vorkal-cli send %1 puts back what the display held.",
-                      "vorkal-cli send %1 przywraca to, co wyświetlacz zawierał.")
-                       .arg(backupPath));
+        PrintError(
+            TextsIn(polish).translate("Cli", "vorkal-cli send %1 puts back what the display held.").arg(backupPath));
     return code;
 }
 
@@ -146,17 +139,13 @@ int WithWayBack(int code, const QString& backupPath, bool polish) {
 // `firmwareTouched`: the program command went out, so the old firmware may be gone.
 QString StrandedDisplayNote(bool firmwareTouched, bool polish) {
     if (firmwareTouched)
-        return Tr(polish,
-                  "The display is waiting in its boot loader; its firmware is incomplete.\n"
-                  "Run the same vorkal-cli flash command again: it finds the display in its boot loader.",
-                  "Wyświetlacz czeka w programie ładującym; jego oprogramowanie jest niekompletne.\n"
-                  "Uruchom ponownie to samo polecenie vorkal-cli flash: znajdzie wyświetlacz "
-                  "w programie ładującym.");
-    return Tr(polish,
-              "The display may be waiting in its boot loader; its old firmware is intact.\n"
-              "Switch the display off and on again to start it, or run vorkal-cli flash again.",
-              "Wyświetlacz może czekać w programie ładującym; dotychczasowe oprogramowanie jest nienaruszone.\n"
-              "Wyłącz i włącz zasilanie wyświetlacza, aby je uruchomić, albo ponów vorkal-cli flash.");
+        return TextsIn(polish).translate(
+            "Cli",
+            "The display is waiting in its boot loader; its firmware is incomplete.\n"
+            "Run the same vorkal-cli flash command again: it finds the display in its boot loader.");
+    return TextsIn(polish).translate("Cli",
+                                     "The display may be waiting in its boot loader; its old firmware is intact.\n"
+                                     "Switch the display off and on again to start it, or run vorkal-cli flash again.");
 }
 
 // Reads the firmware file into the update's image and checks it, before any port is
@@ -164,8 +153,9 @@ QString StrandedDisplayNote(bool firmwareTouched, bool polish) {
 bool CheckFirmwareFile(FirmwareUpdate& update, const QString& fileName, bool polish) {
     QFile probe(fileName);
     if (QFileInfo(fileName).isDir() || !probe.open(QIODevice::ReadOnly)) {
-        PrintError(Tr(polish, "Cannot read the file %1:\n%2", "Nie można odczytać pliku %1:\n%2")
-                       .arg(fileName, QFileInfo(fileName).isDir() ? Tr(polish, "It is a folder.", "To jest folder.")
+        PrintError(TextsIn(polish)
+                       .translate("Cli", "Cannot read the file %1:\n%2")
+                       .arg(fileName, QFileInfo(fileName).isDir() ? TextsIn(polish).translate("Cli", "It is a folder.")
                                                                   : probe.errorString()));
         return false;
     }
@@ -173,7 +163,7 @@ bool CheckFirmwareFile(FirmwareUpdate& update, const QString& fileName, bool pol
     update.image().reset();
     const QString refusal = update.loadFile(fileName).refusal;
     if (refusal.isEmpty()) return true;
-    PrintError(refusal + "\n" + Tr(polish, "File: %1", "Plik: %1").arg(fileName));
+    PrintError(refusal + "\n" + TextsIn(polish).translate("Cli", "File: %1").arg(fileName));
     return false;
 }
 
@@ -193,7 +183,7 @@ void PrintError(const QString& text) {
 }
 
 void PrintFileWriteError(const QString& path, const QString& reason, bool polish) {
-    PrintError(Tr(polish, "Cannot write the file %1:\n%2", "Nie można zapisać pliku %1:\n%2").arg(path, reason));
+    PrintError(TextsIn(polish).translate("Cli", "Cannot write the file %1:\n%2").arg(path, reason));
 }
 
 bool WriteResultFile(const QString& path, const QByteArray& bytes, bool polish) {
@@ -224,11 +214,11 @@ int RunInfo(const Options& options, DisplayLink& link) {
         return kExitOk;
     }
     const bool pl = options.polish;
-    PrintResult(Tr(pl, "Firmware version: ", "Oprogramowanie: ") + version);
-    PrintResult(Tr(pl, "Display: ", "Wyświetlacz: ") + VariantName(link.config()));
-    PrintResult(Tr(pl, "Separate log memory: ", "Osobna pamięć logów: ") +
-                (link.config().separateLog ? Tr(pl, "yes", "tak") : Tr(pl, "no", "nie")));
-    PrintResult(Tr(pl, "Speed: ", "Prędkość: ") + Tr(pl, "%1 baud", "%1 bodów").arg(baud));
+    PrintResult(TextsIn(pl).translate("Cli", "Firmware version: ") + version);
+    PrintResult(TextsIn(pl).translate("Cli", "Display: ") + VariantName(link.config()));
+    PrintResult(TextsIn(pl).translate("Cli", "Separate log memory: ") +
+                (link.config().separateLog ? TextsIn(pl).translate("Cli", "yes") : TextsIn(pl).translate("Cli", "no")));
+    PrintResult(TextsIn(pl).translate("Cli", "Speed: ") + TextsIn(pl).translate("Cli", "%1 baud").arg(baud));
     return kExitOk;
 }
 
@@ -260,8 +250,8 @@ int RunSend(const Options& options, DisplayLink& link) {
     ConfigImage probe;
     const DisplayVariant fileVariant = LoadSettingsFile(probe, bytes);
     if (fileVariant != config.variant()) {
-        PrintError(Tr(link.polish(), "The file %1 is for a %2 display; this display is %3.",
-                      "Plik %1 jest dla wyświetlacza %2; ten wyświetlacz to %3.")
+        PrintError(TextsIn(link.polish())
+                       .translate("Cli", "The file %1 is for a %2 display; this display is %3.")
                        .arg(options.arguments[0], VariantName(fileVariant), VariantName(config)));
         return kExitFile;
     }
@@ -280,33 +270,32 @@ int RunDefaults(const Options& options, DisplayLink& link) {
     if (const int code = BackupDisplay(options, link)) return code;
     const QString backupPath = link.session().backupOfNextWrite;
     link.progress().setStepBytes(0);
-    link.setUnstoppableText(Tr(link.polish(),
-                               "Loading the factory settings cannot be stopped halfway; it ends by itself "
-                               "in a few seconds.",
-                               "Wczytywania ustawień fabrycznych nie można przerwać w połowie; zakończy się "
-                               "samo za kilka sekund."));
+    link.setUnstoppableText(TextsIn(link.polish())
+                                .translate("Cli",
+                                           "Loading the factory settings cannot be stopped halfway; it ends by itself "
+                                           "in a few seconds."));
     ConfigImage& config = link.config();
     const QString error = link.session().loadDefaults();
     if (const int code = link.exitCodeFor(error)) return WithWayBack(code, backupPath, link.polish());
     // The reset display restarts at the speed of the factory image.
     const int index = std::clamp(CorrectSpeedByte(config), 0, 4);
     StoreSpeed(link, index);
-    PrintResult(Tr(link.polish(), "speed: %1", "prędkość: %1").arg(BaudOfSpeedIndex(index)));
+    PrintResult(TextsIn(link.polish()).translate("Cli", "speed: %1").arg(BaudOfSpeedIndex(index)));
     return kExitOk;
 }
 
 int RunSetBaud(const Options& options, DisplayLink& link) {
     const auto index = SpeedIndexOfBaud(options.arguments[0].toInt());
     if (!index) {
-        PrintError(Tr(link.polish(), "set-baud takes 57600, 38400, 19200, 9600 or 4800, not %1",
-                      "set-baud przyjmuje 57600, 38400, 19200, 9600 lub 4800, a nie %1")
+        PrintError(TextsIn(link.polish())
+                       .translate("Cli", "set-baud takes 57600, 38400, 19200, 9600 or 4800, not %1")
                        .arg(options.arguments[0]));
         return kExitUsage;
     }
     link.progress().setStepBytes(0);
     if (!link.session().setBaud(*index, link.speedIndex())) return link.failureExitCode();
     StoreSpeed(link, *index);
-    PrintResult(Tr(link.polish(), "speed: %1", "prędkość: %1").arg(BaudOfSpeedIndex(*index)));
+    PrintResult(TextsIn(link.polish()).translate("Cli", "speed: %1").arg(BaudOfSpeedIndex(*index)));
     return kExitOk;
 }
 
@@ -318,9 +307,7 @@ int RunLogDownload(const Options& options, DisplayLink& link) {
     else if (suffix == "kml") format = options.extruded ? kExportExtrudedKml : kExportKml;
     else if (suffix == "gpx") format = kExportGpx;
     if (!format || !out.contains('.')) {
-        PrintError(Tr(link.polish(), "log download writes .txt, .kml or .gpx, not %1",
-                      "log download zapisuje .txt, .kml lub .gpx, a nie %1")
-                       .arg(out));
+        PrintError(TextsIn(link.polish()).translate("Cli", "log download writes .txt, .kml or .gpx, not %1").arg(out));
         return kExitUsage;
     }
     ConfigImage& config = link.config();
@@ -354,13 +341,10 @@ int RunFlash(const Options& options, DisplayLink& link) {
     FirmwareUpdate update(session);
     if (!CheckFirmwareFile(update, options.arguments[0], polish)) return kExitFile;
 
-    link.setUnstoppableText(
-        Tr(polish,
-           "The firmware update is under way and cannot be stopped now: stopped halfway, it would leave the "
-           "display without working firmware.\nvorkal-cli ends by itself when the update has ended.",
-           "Trwa aktualizacja oprogramowania i nie można jej teraz przerwać: przerwana w połowie zostawiłaby "
-           "wyświetlacz bez działającego oprogramowania.\nvorkal-cli zakończy działanie samo po zakończeniu "
-           "aktualizacji."));
+    link.setUnstoppableText(TextsIn(polish).translate(
+        "Cli",
+        "The firmware update is under way and cannot be stopped now: stopped halfway, it would leave the "
+        "display without working firmware.\nvorkal-cli ends by itself when the update has ended."));
     // A display stranded in its boot loader by an earlier update answers no version
     // query; the update reaches it all the same, as the window's does.
     if (const int code = link.connect(DisplayLink::Silence::MayBeBootLoader)) return code;

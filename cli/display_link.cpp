@@ -16,6 +16,7 @@
 #include "line_protocol.h"
 #include "port_diagnosis.h"
 #include "preferences.h"
+#include "program_texts.h"
 
 namespace vorkal::cli {
 
@@ -71,8 +72,8 @@ DisplayLink::DisplayLink(const Options& options, InterruptWatch& interrupts)
     // click, and the user should not look for one.
     progress_.noteAfterMessage = [this](const QString& text) {
         if (text != FirmwareUpdateText(FirmwareText::PowerCycleInstructions, polish_)) return QString();
-        return Tr(polish_, "There is nothing to click here: vorkal-cli goes on by itself once the display answers.",
-                  "Tu nie trzeba niczego klikać: vorkal-cli działa dalej samo, gdy wyświetlacz odpowie.");
+        return TextsIn(polish_).translate(
+            "Cli", "There is nothing to click here: vorkal-cli goes on by itself once the display answers.");
     };
     progress_.onShow = [this] {
         session_->progressShown();
@@ -91,10 +92,10 @@ DisplayLink::DisplayLink(const Options& options, InterruptWatch& interrupts)
     // firmware update's identification to its end, and during a factory load.
     progress_.onCancelEnabled = [this](bool enabled) { interrupts_.setHeld(!enabled); };
     QObject::connect(&interrupts_, &InterruptWatch::interruptHeld, session_, [this] {
-        progress_.showMessage(!unstoppableText_.isEmpty()
-                                  ? unstoppableText_
-                                  : Tr(polish_, "This step cannot be stopped now; it ends by itself.",
-                                       "Tego kroku nie można teraz przerwać; zakończy się sam."));
+        progress_.showMessage(
+            !unstoppableText_.isEmpty()
+                ? unstoppableText_
+                : TextsIn(polish_).translate("Cli", "This step cannot be stopped now; it ends by itself."));
     });
 }
 
@@ -116,14 +117,12 @@ int DisplayLink::resolvePort() {
         // naming apply unchanged.
         if (const int n = ComNumberOfDevice(options_.devicePath)) return n;
         PrintError(
-            Tr(polish_, "%1 is not a serial port of this computer.", "%1 nie jest portem szeregowym tego komputera.")
-                .arg(options_.devicePath) +
-            "\n" + Tr(polish_, "vorkal-cli ports lists the ports.", "vorkal-cli ports wypisuje dostępne porty."));
+            TextsIn(polish_).translate("Cli", "%1 is not a serial port of this computer.").arg(options_.devicePath) +
+            "\n" + TextsIn(polish_).translate("Cli", "vorkal-cli ports lists the ports."));
         return -kExitPort;
     }
     if (const auto stored = Preferences::readPort(); stored && *stored > 0 && *stored < 256) return *stored;
-    PrintError(Tr(polish_, "No port given: use --port COMn or --device PATH.",
-                  "Nie podano portu: użyj --port COMn lub --device ŚCIEŻKA."));
+    PrintError(TextsIn(polish_).translate("Cli", "No port given: use --port COMn or --device PATH."));
     return -kExitUsage;
 }
 
@@ -171,7 +170,7 @@ int DisplayLink::connect(Silence silence) {
 
     QString reason;
     if (!openWhenReady(&reason)) {
-        QString text = Tr(polish_, "Can't open port COM%1", "Nie można otworzyć portu COM%1").arg(comNumber_);
+        QString text = TextsIn(polish_).translate("Cli", "Can't open port COM%1").arg(comNumber_);
         if (!reason.isEmpty()) text += "\n" + reason;
         PrintError(text);
         return kExitPort;
@@ -192,19 +191,21 @@ int DisplayLink::connect(Silence silence) {
     }
     if (interrupted()) return kExitCancelled;
     if (session_->firmwareVersion.isEmpty() && silence == Silence::MayBeBootLoader && !portLost()) {
-        PrintError(Tr(polish_, "No display answered on COM%1 at %2 baud: looking for one waiting in its boot loader.",
-                      "Żaden wyświetlacz nie odpowiedział na COM%1 przy %2 bodów: szukam wyświetlacza "
-                      "czekającego w programie ładującym.")
-                       .arg(comNumber_)
-                       .arg(BaudOfSpeedIndex(speedIndex_)));
+        PrintError(
+            TextsIn(polish_)
+                .translate("Cli",
+                           "No display answered on COM%1 at %2 baud: looking for one waiting in its boot loader.")
+                .arg(comNumber_)
+                .arg(BaudOfSpeedIndex(speedIndex_)));
         return kExitOk;
     }
     if (session_->firmwareVersion.isEmpty()) {
-        PrintError(Tr(polish_, "Disconnected", "Odłączony") + "\n" +
-                   Tr(polish_, "No display answered on COM%1 at %2 baud: check the cable, the power and the speed.",
-                      "Żaden wyświetlacz nie odpowiedział na COM%1 przy %2 bodów: sprawdź kabel, zasilanie i prędkość.")
-                       .arg(comNumber_)
-                       .arg(BaudOfSpeedIndex(speedIndex_)));
+        PrintError(
+            TextsIn(polish_).translate("Cli", "Disconnected") + "\n" +
+            TextsIn(polish_)
+                .translate("Cli", "No display answered on COM%1 at %2 baud: check the cable, the power and the speed.")
+                .arg(comNumber_)
+                .arg(BaudOfSpeedIndex(speedIndex_)));
         return portLost() ? kExitPort : kExitDisplay;
     }
     return kExitOk;
@@ -217,8 +218,8 @@ int DisplayLink::exitCodeFor(const QString& error) const { return error.isEmpty(
 int DisplayLink::failureExitCode() const {
     if (interrupted()) return kExitCancelled;
     if (portLost()) {
-        PrintError(Tr(polish_, "The port COM%1 closed: the display was unplugged or switched off.",
-                      "Port COM%1 został zamknięty: wyświetlacz odłączono lub wyłączono.")
+        PrintError(TextsIn(polish_)
+                       .translate("Cli", "The port COM%1 closed: the display was unplugged or switched off.")
                        .arg(comNumber_));
         return kExitPort;
     }

@@ -10,12 +10,14 @@
 #include "commands.h"
 #include "display_link.h"
 #include "port_wait.h"
+#include "program_texts.h"
 #include "trace_log.h"
 
 using namespace vorkal::cli;
 using vorkal::lcProtocol;
 using vorkal::StartTraceFile;
-using vorkal::Tr;
+using vorkal::TextsIn;
+using vorkal::UsePolishTexts;
 
 namespace {
 
@@ -37,15 +39,12 @@ int NeedsYes(const Options& o) {
     const bool pl = o.polish;
     QString what;
     if (name == "defaults")
-        what = Tr(pl, "defaults overwrites every screen layout of the display.",
-                  "defaults nadpisuje wszystkie układy ekranu wyświetlacza.");
+        what = TextsIn(pl).translate("Cli", "defaults overwrites every screen layout of the display.");
     else if (name == "log clear")
-        what = Tr(pl, "log clear erases every flight recorded in the display.",
-                  "log clear kasuje wszystkie loty zapisane w wyświetlaczu.");
-    else if (name == "flash")
-        what = Tr(pl, "flash overwrites the display's firmware.", "flash nadpisuje oprogramowanie wyświetlacza.");
+        what = TextsIn(pl).translate("Cli", "log clear erases every flight recorded in the display.");
+    else if (name == "flash") what = TextsIn(pl).translate("Cli", "flash overwrites the display's firmware.");
     if (what.isEmpty() || o.yes) return kExitOk;
-    PrintError(what + "\n" + Tr(pl, "Add --yes to go ahead.", "Dodaj --yes, aby kontynuować."));
+    PrintError(what + "\n" + TextsIn(pl).translate("Cli", "Add --yes to go ahead."));
     return kExitUsage;
 }
 
@@ -86,10 +85,10 @@ int main(int argc, char** argv) {
     }
     const ParseResult parsed = ParseCommandLine(args);
     const Options& options = parsed.options;
+    UsePolishTexts(options.polish);
     if (!parsed.error.isEmpty()) {
         PrintError("vorkal-cli: " + parsed.error + "\n" +
-                   Tr(options.polish, "(vorkal-cli --help lists the commands)",
-                      "(vorkal-cli --help wypisuje polecenia)"));
+                   TextsIn(options.polish).translate("Cli", "(vorkal-cli --help lists the commands)"));
         return kExitUsage;
     }
     if (options.help) {
@@ -99,8 +98,8 @@ int main(int argc, char** argv) {
     if (!options.logFile.isEmpty()) {
         QString error;
         if (!StartTraceFile(options.logFile, &error)) {
-            PrintError(Tr(options.polish, "vorkal-cli: cannot write the trace %1: %2",
-                          "vorkal-cli: nie można zapisać śladu %1: %2")
+            PrintError(TextsIn(options.polish)
+                           .translate("Cli", "vorkal-cli: cannot write the trace %1: %2")
                            .arg(options.logFile, error));
             return kExitFile;
         }

@@ -10,6 +10,7 @@
 #include "display_link.h"
 #include "port_watch.h"
 #include "preferences.h"
+#include "program_texts.h"
 
 namespace vorkal::cli {
 
@@ -68,12 +69,12 @@ int WaitForAPort(const Options& options, InterruptWatch& interrupts, int com) {
 QString PortText(const Options& options, int com) {
     if (com > 0) return QString("COM%1").arg(com);
     if (com < 0) return options.devicePath;
-    return Tr(options.polish, "a new port", "nowym porcie");
+    return TextsIn(options.polish).translate("Cli", "a new port");
 }
 
 void SayWaiting(const Options& options, int com) {
-    PrintError(Tr(options.polish, "Waiting for a display on %1 (Ctrl+C ends)...",
-                  "Czekam na wyświetlacz na %1 (Ctrl+C kończy)...")
+    PrintError(TextsIn(options.polish)
+                   .translate("Cli", "Waiting for a display on %1 (Ctrl+C ends)...")
                    .arg(PortText(options, com)));
 }
 
@@ -120,19 +121,16 @@ int RunForEachDisplay(const Options& options, InterruptWatch& interrupts, const 
         const int code = run(one);
         if (code == kExitOk) ++done;
         else if (++failed == 1) firstFailure = code;
-        PrintOut(code == kExitOk ? Tr(pl, "Display %1 on COM%2: done", "Wyświetlacz %1 na COM%2: wykonano").arg(n).arg(com)
-                                 : Tr(pl, "Display %1 on COM%2: failed (exit code %3)",
-                                      "Wyświetlacz %1 na COM%2: nie powiodło się (kod wyjścia %3)")
-                                       .arg(n)
-                                       .arg(com)
-                                       .arg(code));
+        PrintOut(
+            code == kExitOk
+                ? TextsIn(pl).translate("Cli", "Display %1 on COM%2: done").arg(n).arg(com)
+                : TextsIn(pl).translate("Cli", "Display %1 on COM%2: failed (exit code %3)").arg(n).arg(com).arg(code));
         if (interrupts.interrupted()) break;
         if (PortPresent(com) && !options.quiet)
-            PrintError(Tr(pl, "Unplug the display to go on with the next one.",
-                          "Odłącz wyświetlacz, aby przejść do następnego."));
+            PrintError(TextsIn(pl).translate("Cli", "Unplug the display to go on with the next one."));
         if (!WaitUntil(interrupts, [com] { return !PortPresent(com); })) break;
     }
-    PrintOut(Tr(pl, "Done: %1, failed: %2", "Wykonano: %1, nie powiodło się: %2").arg(done).arg(failed));
+    PrintOut(TextsIn(pl).translate("Cli", "Done: %1, failed: %2").arg(done).arg(failed));
     return firstFailure;
 }
 

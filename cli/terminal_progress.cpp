@@ -1,5 +1,6 @@
 #include "terminal_progress.h"
 
+#include "program_texts.h"
 #include "trace_log.h"
 
 #include <unistd.h>
@@ -68,14 +69,13 @@ QString TerminalProgress::BarLine(int position, int maximum, int stepBytes, qint
     QString line = "[" + QString(filled, '#') + QString(width - filled, '.') + "]";
     line += QString(" %1%").arg(int(part * 100), 3);
     if (stepBytes > 0)
-        line += (polish ? QString::fromUtf8("  %1/%2 bajtów") : QString("  %1/%2 bytes"))
+        line += TextsIn(polish)
+                    .translate("Cli", "  %1/%2 bytes")
                     .arg(qint64(position) * stepBytes)
                     .arg(qint64(maximum) * stepBytes);
     if (position > 0 && position < maximum) {
         const qint64 leftS = (elapsedMs * (maximum - position) / position + 999) / 1000;
-        line += (polish ? QString::fromUtf8("  pozostało %1:%2") : QString("  %1:%2 left"))
-                    .arg(leftS / 60)
-                    .arg(leftS % 60, 2, 10, QChar('0'));
+        line += TextsIn(polish).translate("Cli", "  %1:%2 left").arg(leftS / 60).arg(leftS % 60, 2, 10, QChar('0'));
     }
     return line;
 }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "program_texts.h"
+
 namespace vorkal {
 
 namespace {
@@ -10,41 +12,41 @@ using namespace std::string_view_literals;
 
 // Hex escapes are split off the following digits so that they stay one byte.
 const CatalogueElement kCatalogue[kCatalogueSize] = {
-    {"RSSI Bar", "Pasek RSSI", " "sv, false},
-    {"RSSI", "RSSI",
+    {QT_TRANSLATE_NOOP("Elements", "RSSI Bar"), " "sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "RSSI"),
      "\x7C"
      "80%"sv,
      true},
-    {"Battery Voltage", "Bateria Modelu", "7.1V"sv, true},
-    {"Transmitter Batt", "Bateria Nadajnika", "9.3V"sv, true},
-    {"Signal Quality", "Jakość Sygnału", "Q90"sv, true},
-    {"Themperature", "Temperatura",
+    {QT_TRANSLATE_NOOP("Elements", "Battery Voltage"), "7.1V"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "Transmitter Batt"), "9.3V"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "Signal Quality"), "Q90"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "Themperature"),
      "24\xB0"
      "C"sv,
      true},
-    {"Latitude", "Szerokość Geogr.", "8.00000N"sv, true},
-    {"Longitude", "Długość Geograf.", "19.00000E"sv, true},
-    {"GPS Time", "Czas z GPS", "20:06:00"sv, false},
-    {"Height", "Wysokość", "999m"sv, true},
-    {"Speed", "Prędkość", "99kh"sv, true},
-    {"Course", "Kurs", "300\xB0"sv, false},
-    {"Sattelites", "Ilość Satelit",
+    {QT_TRANSLATE_NOOP("Elements", "Latitude"), "8.00000N"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "Longitude"), "19.00000E"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "GPS Time"), "20:06:00"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "Height"), "999m"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "Speed"), "99kh"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "Course"), "300\xB0"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "Sattelites"),
      "\x7D"
      "6"sv,
      true},
-    {"Varometer", "Wariometr", "-2.2m/s"sv, false},
-    {"Dist from Base", "Odległość od Bazy",
+    {QT_TRANSLATE_NOOP("Elements", "Varometer"), "-2.2m/s"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "Dist from Base"),
      "\x7E"
      "9999m"sv,
      true},
-    {"AT Azimuth", "Azymut AT", "A178\xB0"sv, false},
-    {"AT Elevation", "Elewacja AT", "E85\xB0"sv, false},
-    {"MWC/DJI FlyMode", "TrybLotu Mwc/Dji", "FS"sv, false},
-    {"MultiWii Debug", "MultiWii Debug", "-00004 -02000"sv, false},
-    {"Course from Home", "Kierunek od Bazy", "\x02"sv, false},
-    {"Motor Current", "Prąd Silnika", "8.5A"sv, true},
-    {"GPS HDOP", "GPS HDOP", "2.5"sv, true},
-    {"Telemetry RSSI", "RSSI telemetrii", "t90%"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "AT Azimuth"), "A178\xB0"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "AT Elevation"), "E85\xB0"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "MWC/DJI FlyMode"), "FS"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "MultiWii Debug"), "-00004 -02000"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "Course from Home"), "\x02"sv, false},
+    {QT_TRANSLATE_NOOP("Elements", "Motor Current"), "8.5A"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "GPS HDOP"), "2.5"sv, true},
+    {QT_TRANSLATE_NOOP("Elements", "Telemetry RSSI"), "t90%"sv, true},
 };
 
 }  // namespace
@@ -57,11 +59,11 @@ const CatalogueElement& CatalogueEntry(int index) {
 
 QString ElementName(int index, bool polish) {
     const CatalogueElement& e = CatalogueEntry(index);
-    return QString::fromUtf8(polish ? e.polishName : e.englishName);
+    return TextsIn(polish).translate("Elements", e.name);
 }
 
 QString LineListText(int line, bool polish) {
-    return (polish ? QStringLiteral("Linia ") : QStringLiteral("Line ")) + QString::number(line);
+    return TextsIn(polish).translate("Elements", "Line ") + QString::number(line);
 }
 
 QStringList ElementListEntries(DisplayVariant variant, bool polish) {
@@ -74,10 +76,9 @@ QStringList ElementListEntries(DisplayVariant variant, bool polish) {
 }
 
 QStringList FontEntries(DisplayVariant variant, bool polish) {
-    const QString small = polish ? QString::fromUtf8("Mała") : QStringLiteral("Small");
-    const QString big = polish ? QString::fromUtf8("Duża") : QStringLiteral("Big");
-    if (variant == DisplayVariant::D128x64)
-        return {small, polish ? QString::fromUtf8("Średnia") : QStringLiteral("Medium"), big};
+    const QString small = TextsIn(polish).translate("Elements", "Small");
+    const QString big = TextsIn(polish).translate("Elements", "Big");
+    if (variant == DisplayVariant::D128x64) return {small, TextsIn(polish).translate("Elements", "Medium"), big};
     return {small, big};
 }
 

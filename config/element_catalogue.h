@@ -15,8 +15,7 @@ constexpr int kRssiBarElement = 0;
 constexpr int kTwoRowElement = 18;  // drawn twice, the second copy 8 pixels lower
 
 struct CatalogueElement {
-    const char* englishName;  // UTF-8
-    const char* polishName;   // UTF-8
+    const char* name;  // English, translated in the context "Elements"
     // Preview text as display bytes: 2 = north-east arrow, 124 antenna, 125 dish,
     // 126 distance, 176 degree sign.
     std::string_view sampleText;

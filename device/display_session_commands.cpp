@@ -8,6 +8,7 @@
 #include "byte_port.h"
 #include "display_session.h"
 #include "error_texts.h"
+#include "program_texts.h"
 #include "progress_sink.h"
 
 namespace vorkal {
@@ -64,8 +65,7 @@ QString DisplaySession::receiveConfiguration() {
     const QString error = readAllBlocks(config_.image.data());
     if (!error.isEmpty()) {
         emit configurationIncomplete();
-        progress_.showMessage(
-            withAdvice((polish_ ? QString::fromUtf8("Błąd") : QString("Error")) + "\r\n" + error, error));
+        progress_.showMessage(withAdvice(TextsIn(polish_).translate("Device", "Error") + "\r\n" + error, error));
     } else {
         emit configurationReceived();
     }
@@ -112,14 +112,11 @@ QString DisplaySession::loadDefaults() {
         writeCentred("to default", 24);
         PauseMs(pauses.defaultsShownMs);
         SendCommand(ResetCommand(), timeouts.reset);
-        progress_.showMessage(polish_ ? QString::fromUtf8("Wrócono do ustawień fabrycznych !")
-                                      : QString("Return to Defaults Succes !"));
+        progress_.showMessage(TextsIn(polish_).translate("Device", "Return to Defaults Succes !"));
     } else {
         const PartialWrite write = PartialWrite::Configuration;
-        progress_.showMessage(
-            withAdvice((polish_ ? QString::fromUtf8("Błąd przywracania !") : QString("Return to Defaults Failed !")) +
-                           "\r\n" + error,
-                       error, &write));
+        progress_.showMessage(withAdvice(
+            TextsIn(polish_).translate("Device", "Return to Defaults Failed !") + "\r\n" + error, error, &write));
     }
     backupOfNextWrite.clear();
     PauseMs(kAfterDefaultsMs);
@@ -153,8 +150,7 @@ bool DisplaySession::setBaud(int displayIndex, int pcIndex) {
         progress_.showMessage("New BaudRate is: " + newText);
     } else {
         emit speedSelectionsRestored(pcIndex);
-        progress_.showMessage((polish_ ? QString::fromUtf8("Zmiana prędkośći nieudana\r\nWrócono do ")
-                                       : QString("Failed to change BaudRate\r\nReturned to ")) +
+        progress_.showMessage(TextsIn(polish_).translate("Device", "Failed to change BaudRate\r\nReturned to ") +
                               oldText);
     }
     return changed;

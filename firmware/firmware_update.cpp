@@ -10,6 +10,7 @@
 
 #include "byte_port.h"
 #include "display_session.h"
+#include "program_texts.h"
 #include "progress_sink.h"
 #include "trace_log.h"
 
@@ -332,21 +333,13 @@ bool FirmwareUpdate::endStream(int timeoutMs, bool stepAfterPause) {
 
 QString StrandedDisplayHint(bool firmwareTouched, bool polish) {
     if (firmwareTouched)
-        return polish ? QString::fromUtf8(
-                            "Wyświetlacz czeka w programie ładującym; jego oprogramowanie jest niekompletne.\r\n"
-                            "Wyłącz i włącz zasilanie wyświetlacza, kliknij \"Otwórz\"\r\n"
-                            "i ponów aktualizację oprogramowania.")
-                      : QString(
-                            "The display is waiting in its boot loader; its firmware is incomplete.\r\n"
-                            "Switch the display off and on again, press Open\r\n"
-                            "and run the firmware update once more.");
-    return polish ? QString::fromUtf8(
-                        "Wyświetlacz może czekać w programie ładującym;\r\n"
-                        "dotychczasowe oprogramowanie jest nienaruszone.\r\n"
-                        "Wyłącz i włącz zasilanie wyświetlacza, a następnie kliknij \"Otwórz\".")
-                  : QString(
-                        "The display may be waiting in its boot loader; its old firmware is intact.\r\n"
-                        "Switch the display off and on again, then press Open.");
+        return TextsIn(polish).translate("Firmware",
+                                         "The display is waiting in its boot loader; its firmware is incomplete.\r\n"
+                                         "Switch the display off and on again, press Open\r\n"
+                                         "and run the firmware update once more.");
+    return TextsIn(polish).translate("Firmware",
+                                     "The display may be waiting in its boot loader; its old firmware is intact.\r\n"
+                                     "Switch the display off and on again, then press Open.");
 }
 
 }  // namespace vorkal

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "program_texts.h"
+
 namespace vorkal {
 
 namespace {
@@ -100,24 +102,20 @@ int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fa
 }
 
 QString HexReadMessage(int result, bool polish, const HexRecordFault& fault, int lineNumber) {
-    const auto pick = [polish](const char* english, const char* polishText) {
-        return polish ? QString::fromUtf8(polishText) : QString::fromUtf8(english);
-    };
-    const QString prefix = pick("Error reading file\r\n", "Błąd odczytu pliku\r\n");
+    const TextsIn texts(polish);
+    const QString prefix = texts.translate("Firmware", "Error reading file\r\n");
     switch (result) {
-    case kHexNotHex: return prefix + pick("The file is not in HEX format", "Plik nie jest w formacie HEX");
-    case kHexBadRecordType: return prefix + pick("Wrong record type", "Zły typ rekordu");
-    case kHexBadChecksum: return prefix + pick("Checksum error", "Błąd sumy kontrolnej");
+    case kHexNotHex: return prefix + texts.translate("Firmware", "The file is not in HEX format");
+    case kHexBadRecordType: return prefix + texts.translate("Firmware", "Wrong record type");
+    case kHexBadChecksum: return prefix + texts.translate("Firmware", "Checksum error");
     case kHexBeyondImage:
-        return prefix + pick("Data beyond the program memory (address %1 or above)",
-                             "Dane poza pamięcią programu (adres %1 lub wyższy)")
+        return prefix + texts.translate("Firmware", "Data beyond the program memory (address %1 or above)")
                             .arg(kFirmwareImageSize);
     case kHexBadField:
-        return pick("'%1' is not a valid integer value", "'%1' nie jest prawidłową liczbą całkowitą")
+        return texts.translate("Firmware", "'%1' is not a valid integer value")
             .arg(QLatin1Char('$') + QString::fromLatin1(fault.field));
     case kHexUpperAddress:
-        return prefix + pick("Line %1: the extended address is %2, but only 0000 is supported",
-                             "Wiersz %1: adres rozszerzony to %2, a obsługiwany jest tylko 0000")
+        return prefix + texts.translate("Firmware", "Line %1: the extended address is %2, but only 0000 is supported")
                             .arg(lineNumber)
                             .arg(QString::number(fault.upperAddress, 16).rightJustified(4, QLatin1Char('0')).toUpper());
     default: return {};

@@ -1,6 +1,7 @@
 #include "log_flights.h"
 
 #include "log_export.h"
+#include "program_texts.h"
 
 #include <QTime>
 
@@ -167,13 +168,11 @@ FlightFigures ComputeFlightFigures(const FlightRows& flight) {
 }
 
 QStringList FlightFiguresHeader(bool polish) {
-    if (polish)
-        return {QStringLiteral("Start"),        QStringLiteral("Czas lotu"), QStringLiteral("Trasa"),
-                QStringLiteral("Najdalej"),     QStringLiteral("Najwyżej"),  QStringLiteral("Najniżej"),
-                QStringLiteral("Maks. prędk."), QStringLiteral("Min. RSSI")};
-    return {QStringLiteral("Start"),     QStringLiteral("Duration"),   QStringLiteral("Distance"),
-            QStringLiteral("Farthest"),  QStringLiteral("Highest"),    QStringLiteral("Lowest"),
-            QStringLiteral("Top speed"), QStringLiteral("Lowest RSSI")};
+    const TextsIn texts(polish);
+    return {texts.translate("Flights", "Start"),     texts.translate("Flights", "Duration"),
+            texts.translate("Flights", "Distance"),  texts.translate("Flights", "Farthest"),
+            texts.translate("Flights", "Highest"),   texts.translate("Flights", "Lowest"),
+            texts.translate("Flights", "Top speed"), texts.translate("Flights", "Lowest RSSI")};
 }
 
 QStringList FormatFlightFigures(const FlightFigures& f, const QString& decimalSeparator) {

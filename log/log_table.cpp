@@ -1,19 +1,19 @@
 #include "log_table.h"
 
 #include "log_record.h"
+#include "program_texts.h"
 
 #include <algorithm>
 
 namespace vorkal {
 
 QStringList LogTableHeader(bool polish) {
-    if (polish)
-        return {QStringLiteral("Lp."),          QStringLiteral("Czas"),    QStringLiteral("Szer. geogr."),
-                QStringLiteral("Dług. geogr."), QStringLiteral("Kurs"),    QStringLiteral("Wysok."),
-                QStringLiteral("Predk."),       QStringLiteral("Odległ."), QStringLiteral("RSSI")};
-    return {QStringLiteral("No."),       QStringLiteral("Time"),     QStringLiteral("Latitude"),
-            QStringLiteral("Longitude"), QStringLiteral("Course"),   QStringLiteral("Height"),
-            QStringLiteral("Speed"),     QStringLiteral("Distance"), QStringLiteral("RSSI")};
+    const TextsIn texts(polish);
+    return {texts.translate("LogTable", "No."),      texts.translate("LogTable", "Time"),
+            texts.translate("LogTable", "Latitude"), texts.translate("LogTable", "Longitude"),
+            texts.translate("LogTable", "Course"),   texts.translate("LogTable", "Height"),
+            texts.translate("LogTable", "Speed"),    texts.translate("LogTable", "Distance"),
+            texts.translate("LogTable", "RSSI")};
 }
 
 LogTableCells BuildLogTable(const ConfigImage& config, bool polish, const QString& decimalSeparator) {

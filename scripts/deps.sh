@@ -15,6 +15,8 @@ VORKAL_RUN_PACKAGES=(
   fonts-dejavu-core fonts-liberation
   # Qt's own texts (standard buttons, file dialogs) in Polish
   qt6-translations-l10n
+  # lupdate and lrelease: the program's Polish texts (translations/vorkal_pl.ts)
+  qt6-l10n-tools
 )
 
 # Tests, benchmarks, fuzzing, screenshots and the load generator for stress runs.

@@ -1,6 +1,7 @@
 #include "port_details.h"
 
 #include "af_port_map.h"
+#include "program_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,20 +194,19 @@ QString DescribePort(const ResolvedPort& port, const PortDetails& d, bool polish
         head += QStringLiteral(" (%1)").arg(port.linkTarget);
     QStringList parts;
     if (d.pseudoTerminal)
-        parts << (polish ? QString::fromUtf8("pseudoterminal (wirtualny wyświetlacz lub inny program)")
-                         : QStringLiteral("pseudo-terminal (virtual display or another program)"));
+        parts << vorkal::TextsIn(polish).translate("PortDetails",
+                                                   "pseudo-terminal (virtual display or another program)");
     if (d.usb) {
         QString adapter = QStringList{d.manufacturer, d.product}.join(QLatin1Char(' ')).trimmed();
-        if (adapter.isEmpty()) adapter = polish ? QStringLiteral("adapter USB") : QStringLiteral("USB adapter");
+        if (adapter.isEmpty()) adapter = vorkal::TextsIn(polish).translate("PortDetails", "USB adapter");
         if (!d.vendorId.isEmpty()) adapter += QStringLiteral(" (%1:%2)").arg(d.vendorId, d.productId);
         parts << adapter;
         if (!d.serialNumber.isEmpty())
-            parts << (polish ? QString::fromUtf8("nr seryjny ") : QStringLiteral("serial ")) + d.serialNumber;
+            parts << vorkal::TextsIn(polish).translate("PortDetails", "serial ") + d.serialNumber;
     } else if (!d.driver.isEmpty()) {
         parts << d.driver;
     }
-    if (d.latencyMs >= 0)
-        parts << (polish ? QString::fromUtf8("opóźnienie %1 ms") : QStringLiteral("latency %1 ms")).arg(d.latencyMs);
+    if (d.latencyMs >= 0) parts << vorkal::TextsIn(polish).translate("PortDetails", "latency %1 ms").arg(d.latencyMs);
     return parts.isEmpty() ? head : head + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 

@@ -5,6 +5,7 @@
 #include "af_port_map.h"
 #include "port_details.h"
 #include "port_diagnosis.h"
+#include "program_texts.h"
 #include "usb_instance_id.h"
 
 #include <QSettings>
@@ -109,7 +110,7 @@ PortDetails ReadPortDetails(const QString& devicePath, const PortEnvironment&) {
 QString DescribePort(const ResolvedPort& port, const PortDetails& d, bool polish) {
     QString text = QStringLiteral("COM%1").arg(port.comNumber);
     if (!port.linkTarget.isEmpty()) text += QStringLiteral(": %1").arg(port.linkTarget);
-    if (d.usb) text += polish ? QStringLiteral(", adapter USB") : QStringLiteral(", USB adapter");
+    if (d.usb) text += vorkal::TextsIn(polish).translate("PortDetails", ", USB adapter");
     return text;
 }
 
