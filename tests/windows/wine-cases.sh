@@ -94,13 +94,31 @@ ctrl_c_case() {
 }
 check "Ctrl+C cancels a running receive: exit 130, no file" ctrl_c_case
 
+polish_case() {
+  # The Polish texts come from the translation compiled into the program.
+  timeout 60 "$wine" "$win/cli/vorkal-cli.exe" --lang pl --help 2>&1 | tr -d '\r' >"$work/help-pl.txt"
+  "$linux/cli/vorkal-cli" --lang pl --help >"$work/help-pl-linux.txt" 2>&1
+  grep -q '^Polecenia:' "$work/help-pl.txt" || { cat "$work/help-pl.txt"; return 1; }
+  diff "$work/help-pl-linux.txt" "$work/help-pl.txt"
+}
+check "vorkal-cli --lang pl speaks Polish as on Linux" polish_case
+
 window_case() {
   timeout 120 "$wine" "$win/app/vorkal.exe" --screenshot 'C:\windows\temp\window.png' || return 1
   cp "$WINEPREFIX/drive_c/windows/temp/window.png" "${VORKAL_WINE_SCREENSHOTS:-$work}/wine-window.png" 2>/dev/null
   # 440 x 492 client area, whatever the frame.
-  identify -format '%w %h' "$WINEPREFIX/drive_c/windows/temp/window.png" | grep -q '^440 492$'
+  identify -format '%w %h' "$WINEPREFIX/drive_c/windows/temp/window.png" | grep -q '^440 492$' || return 1
+  # In Polish, with the captions from the compiled translation: the same size, other pixels.
+  "$wine" reg add 'HKCU\Software\Brask\Vorkal' /v Lang /t REG_DWORD /d 1 /f >/dev/null 2>&1
+  timeout 120 "$wine" "$win/app/vorkal.exe" --screenshot 'C:\windows\temp\window-pl.png'
+  local code=$?
+  "$wine" reg add 'HKCU\Software\Brask\Vorkal' /v Lang /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  [ "$code" = 0 ] || return 1
+  cp "$WINEPREFIX/drive_c/windows/temp/window-pl.png" "${VORKAL_WINE_SCREENSHOTS:-$work}/wine-window-pl.png" 2>/dev/null
+  identify -format '%w %h' "$WINEPREFIX/drive_c/windows/temp/window-pl.png" | grep -q '^440 492$' || return 1
+  ! cmp -s "$WINEPREFIX/drive_c/windows/temp/window.png" "$WINEPREFIX/drive_c/windows/temp/window-pl.png"
 }
-check "the window shows (screenshot saved)" window_case
+check "the window shows, in English and in Polish (screenshots saved)" window_case
 
 . "$here/wine-window-cases.sh"
 

@@ -57,7 +57,14 @@ active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 dialog() {  # title (a regular expression), seconds
   local id
   id=$(find_window "$1" "$2")
-  [ -n "$id" ] && wait_for 10 "$1 to take the keyboard" active_is "$id" && echo "$id"
+  [ -n "$id" ] || return 1
+  # A box that comes while Wine is still giving the window under it the focus (a file
+  # dialog just closed) can stay behind that focus; a user clicks it, and so does this.
+  if ! wait_for 3 "$1 to take the keyboard" active_is "$id" >/dev/null; then
+    xdotool windowactivate "$id" 2>/dev/null
+    wait_for 10 "$1 to take the keyboard" active_is "$id" || return 1
+  fi
+  echo "$id"
 }
 no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # A key for a dialog, pressed again while the dialog stays: Wine loses a key that comes
@@ -236,7 +243,7 @@ window_firmware_case() {
   click_at 366 135                                  # Firmware Update
   dialog '^Open$' 20 >/dev/null || { echo "no open dialog"; return 1; }
   enter_file_name '^Open$' 'C:\windows\temp\wfw.hex' || return 1
-  dialog '^Confirm firmware update' 20 >/dev/null || { echo "no question"; return 1; }
+  dialog "^Confirm firmware update" 20 >/dev/null || { shot firmware-no-question; echo "no question"; return 1; }
   shot firmware-question
   answer '^Confirm firmware update' alt+y || return 1  # Yes
   # The end of the update: a message (the CLI below tells what it was).
