@@ -177,21 +177,21 @@ int DisplayLink::connect(Silence silence) {
         return kExitPort;
     }
 
-    for (int query = 0; query < kVersionQueries && session_->firmwareVersion.isEmpty(); ++query) {
+    for (int query = 0; query < kVersionQueries && session_->firmwareVersion().isEmpty(); ++query) {
         if (interrupted()) return kExitCancelled;
         if (portLost()) break;
         adapter_->sendText(VersionQueryLine());
         QEventLoop loop;
         QTimer::singleShot(kVersionQueryMs, &loop, &QEventLoop::quit);
         QObject::connect(port_, &TAfCustomSerialPort::OnDataRecived, &loop, [&] {
-            if (!session_->firmwareVersion.isEmpty()) loop.quit();
+            if (!session_->firmwareVersion().isEmpty()) loop.quit();
         });
         QObject::connect(port_, &TAfCustomSerialPort::OnPortClose, &loop, &QEventLoop::quit);
         QObject::connect(&interrupts_, &InterruptWatch::interruptedNow, &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (interrupted()) return kExitCancelled;
-    if (session_->firmwareVersion.isEmpty() && silence == Silence::MayBeBootLoader && !portLost()) {
+    if (session_->firmwareVersion().isEmpty() && silence == Silence::MayBeBootLoader && !portLost()) {
         PrintError(Tr(polish_, "No display answered on COM%1 at %2 baud: looking for one waiting in its boot loader.",
                       "Żaden wyświetlacz nie odpowiedział na COM%1 przy %2 bodów: szukam wyświetlacza "
                       "czekającego w programie ładującym.")
@@ -199,7 +199,7 @@ int DisplayLink::connect(Silence silence) {
                        .arg(BaudOfSpeedIndex(speedIndex_)));
         return kExitOk;
     }
-    if (session_->firmwareVersion.isEmpty()) {
+    if (session_->firmwareVersion().isEmpty()) {
         PrintError(Tr(polish_, "Disconnected", "Odłączony") + "\n" +
                    Tr(polish_, "No display answered on COM%1 at %2 baud: check the cable, the power and the speed.",
                       "Żaden wyświetlacz nie odpowiedział na COM%1 przy %2 bodów: sprawdź kabel, zasilanie i prędkość.")
@@ -212,7 +212,7 @@ int DisplayLink::connect(Silence silence) {
 
 bool DisplayLink::portLost() const { return !adapter_->isOpen() || adapter_->lineHungUp(); }
 
-int DisplayLink::exitCodeFor(const QString& error) const { return error.isEmpty() ? kExitOk : failureExitCode(); }
+int DisplayLink::exitCodeFor(const TransferOutcome& outcome) const { return outcome.ok() ? kExitOk : failureExitCode(); }
 
 int DisplayLink::failureExitCode() const {
     if (interrupted()) return kExitCancelled;
