@@ -23,6 +23,7 @@
 #include "layout_selector.h"
 #include "control_builders.h"
 #include "log_view_model.h"
+#include "preferences.h"
 #include "preview_canvas.h"
 #include "widgets.h"
 
@@ -222,6 +223,8 @@ private:
     int selectedEntry() const;                         // -1 unless a configuration is shown and the entry exists
     bool importSettingsFile(const QString& fileName);  // false: refused or unreadable (told)
     int speedIndex() const;
+    // True when `written` went to the preferences store; else says why in an error box.
+    bool stored(const vorkal::PreferenceWrite& written);
     // The entry of every user action, with the arguments of its signal or event: it runs
     // `handler` unless the display session is busy (DisplaySession::deferWhileBusy), and
     // then perhaps later.

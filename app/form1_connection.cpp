@@ -1,6 +1,7 @@
 // The window's side of the connection: the port component and the display session
 // behind it, port choice, opening and closing, and the status poll's connection display.
 
+#include <QApplication>
 #include <QTimer>
 
 #include "af_com_port.h"
@@ -89,7 +90,12 @@ void TForm1::usePcSpeed() { AfComPort1->SetBaudRate(kPcRates[speedIndex()]); }
 
 void TForm1::ComboBox4Click() { selectedPort = portList_->chosenPort(selectedPort); }
 
-void TForm1::ComboBox2Change() { Preferences::writeSpeed(ComboBox2->currentIndex()); }
+void TForm1::ComboBox2Change() { stored(Preferences::writeSpeed(ComboBox2->currentIndex())); }
+
+bool TForm1::stored(const PreferenceWrite& written) {
+    if (!written.ok()) dialogs().showMessage(QApplication::applicationDisplayName(), written.text(), MsgIcon::Error);
+    return written.ok();
+}
 
 void TForm1::FollowDisplaySpeed(int index) {
     index = std::clamp(index, 0, 4);
@@ -139,7 +145,7 @@ void TForm1::Button5Click() {
     if (portIsOpen()) AfComPort1->ClosePort();
     else OpenCom(selectedPort);
     if (!portIsOpen()) return;
-    Preferences::writePort(selectedPort);
+    if (!stored(Preferences::writePort(selectedPort))) return;
     rememberedAdapter_ = selectedPort != 0 ? openAdapter_ : QString();
     Preferences::writePortAdapter(rememberedAdapter_);
     portList_->select(selectedPort);

@@ -81,7 +81,7 @@ void TForm1::ReopenLostPort() {
     if (port != selectedPort) {
         // Back under another number: that is the port Open uses from now on.
         selectedPort = port;
-        Preferences::writePort(port);
+        stored(Preferences::writePort(port));
     }
     portList_->select(port);
 }

@@ -43,11 +43,8 @@ QString VariantName(const ConfigImage& config) { return VariantName(config.varia
 // window's speed list does; a speed given on the command line stays the caller's.
 void StoreSpeed(DisplayLink& link, int index) {
     if (link.speedFromOptions()) return;
-    try {
-        Preferences::writeSpeed(index);
-    } catch (const std::exception& e) {
-        PrintError(QString::fromUtf8(e.what()));
-    }
+    const PreferenceWrite written = Preferences::writeSpeed(index);
+    if (!written.ok()) PrintError(written.text());
 }
 
 // Keeps what the display holds as a backup before it is overwritten, as the window does.
