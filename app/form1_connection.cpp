@@ -81,7 +81,8 @@ bool TForm1::portIsOpen() const { return AfComPort1 && AfComPort1->IsOpen(); }
 void TForm1::AfComPort1DataRecived(QObject*, int) { session_->dataReceived(); }
 
 void TForm1::runGuarded(const std::function<void()>& action) {
-    if (!session_->deferWhileBusy(action)) action();
+    // A deferred action comes back here: it runs only if nothing else has begun meanwhile.
+    if (!session_->deferWhileBusy([this, action] { runGuarded(action); })) action();
 }
 
 int TForm1::speedIndex() const { return std::clamp(ComboBox2->currentIndex(), 0, 4); }

@@ -274,7 +274,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
             auto* key = static_cast<QKeyEvent*>(e);
             const int k = key->key();
             const Qt::KeyboardModifiers modifiers = key->modifiers();
-            if (session_->deferWhileBusy([this, k, modifiers] { PreviewKeyPress(k, modifiers); })) return true;
+            if (session_->busy()) {
+                runGuarded([this, k, modifiers] { PreviewKeyPress(k, modifiers); });
+                return true;
+            }
             if (PreviewKeyPress(k, modifiers)) return true;
         } else if (e->type() == QEvent::ContextMenu) {
             runGuarded([this, at = static_cast<QContextMenuEvent*>(e)->globalPos()] { PreviewContextMenu(at); });
