@@ -49,7 +49,10 @@ int FirmwareUpdate::imageLength() const { return std::min<int>(image_.length, kF
 FirmwareUpdate::FileCheck FirmwareUpdate::loadFile(const QString& fileName) {
     const bool polish = session_.polish();
     FileCheck check;
-    if (!LoadHexFile(fileName, image_, polish, &check.refusal)) return check;
+    if (const HexLoad loaded = LoadHexFile(fileName, image_, polish); !loaded.ok()) {
+        check.refusal = loaded.text();
+        return check;
+    }
     if (!HasFirmwareMarker(image_)) {
         check.refusal =
             FirmwareUpdateText(FirmwareText::NotVorkalFirmware, polish) + "\r\n" + NotVorkalFirmwareReason(polish);
