@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "dialogs.h"
@@ -22,6 +23,7 @@
 #include "layout_selector.h"
 #include "control_builders.h"
 #include "log_view_model.h"
+#include "preferences.h"
 #include "preview_canvas.h"
 #include "qt_translations.h"
 #include "widgets.h"
@@ -221,7 +223,16 @@ private:
     int selectedEntry() const;                         // -1 unless a configuration is shown and the entry exists
     bool importSettingsFile(const QString& fileName);  // false: refused or unreadable (told)
     int speedIndex() const;
-    bool deferWhileBusy(void (TForm1::*handler)());  // later, when a device wait is running
+    // True when `written` went to the preferences store; else says why in an error box.
+    bool stored(const vorkal::PreferenceWrite& written);
+    // The entry of every user action, with the arguments of its signal or event: it runs
+    // `handler` unless the display session is busy (DisplaySession::deferWhileBusy), and
+    // then perhaps later.
+    template <typename... Args>
+    auto guarded(void (TForm1::*handler)(Args...)) {
+        return [this, handler](Args... args) { runGuarded([this, handler, args...] { (this->*handler)(args...); }); };
+    }
+    void runGuarded(const std::function<void()>& action);
 
     View view_ = View::Start;
     bool shownOnce_ = false;
@@ -229,8 +240,10 @@ private:
     int selectedOffset = -1;                   // ElementOffset of the selected entry, drawn red; -1 before any
     vorkal::ElementControls elementControls_;  // the selected entry's property controls
     vorkal::LayoutSelector layoutSelector_;    // RadioGroup3, rebuilt when the layout count changes
+    // The session uses the port, the image and the language flag: declared after them, it
+    // goes first; what uses the session is declared after it and goes before it.
     std::unique_ptr<vorkal::BytePort> port_;
-    vorkal::DisplaySession* session_ = nullptr;
+    std::unique_ptr<vorkal::DisplaySession> session_;
     std::unique_ptr<vorkal::DisplayBackupKeeper> backups_;
     std::unique_ptr<vorkal::FirmwareUpdate> firmwareUpdate_;
     bool shownConnected_ = false;  // what ShowConnectionState showed last

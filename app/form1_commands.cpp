@@ -22,30 +22,27 @@ void TForm1::ShowLayoutOnDisplay() {
 }
 
 void TForm1::Button3Click() {
-    if (deferWhileBusy(&TForm1::Button3Click)) return;
     if (!portIsOpen() || !mayDropUnsavedChanges()) return;
     const bool hadUnsavedChanges = edits.hasUnsavedChanges();
     const EditedConfiguration::Step step(edits);
     // Blocks that a failed Receive leaves in the image are no edit of the user's: they
     // leave the unsaved mark as it was (the step can still be undone).
-    if (session_->receiveConfiguration().isEmpty() || !hadUnsavedChanges) edits.markSaved();
+    if (session_->receiveConfiguration().ok() || !hadUnsavedChanges) edits.markSaved();
 }
 
 void TForm1::Button4Click() {
-    if (deferWhileBusy(&TForm1::Button4Click)) return;
     const bool shown = config.configurationLoaded;
     PollPause pause(*session_, PollPause::End::Start);  // also while a backup question is open
     // The display has just answered as the other variant: the image was put away.
     if (shown && !config.configurationLoaded) return;
     const QString backupBefore = backups_->lastPath();
     if (!BackupDisplay()) return;
-    session_->backupOfNextWrite = backups_->lastPath() != backupBefore ? backups_->lastPath() : QString();
+    const QString backup = backups_->lastPath() != backupBefore ? backups_->lastPath() : QString();
     backups_->displayChanged();
-    if (session_->sendConfiguration().isEmpty()) edits.markSaved();
+    if (session_->sendConfiguration(backup).ok()) edits.markSaved();
 }
 
 void TForm1::Button7Click() {
-    if (deferWhileBusy(&TForm1::Button7Click)) return;
     // The poll stays quiet while the user decides.
     PollPause pause(*session_, PollPause::End::Start, portIsOpen());
     const QString title = tr("Confirm...");
@@ -55,11 +52,11 @@ void TForm1::Button7Click() {
     if (dialogs().askYesNo(title, text, MsgIcon::Warning, MsgAnswer::No) != MsgAnswer::Yes) return;
     const QString backupBefore = backups_->lastPath();
     if (!BackupDisplay()) return;
-    session_->backupOfNextWrite = backups_->lastPath() != backupBefore ? backups_->lastPath() : QString();
+    const QString backup = backups_->lastPath() != backupBefore ? backups_->lastPath() : QString();
     backups_->displayChanged();
     const EditedConfiguration::Step step(edits);
     Button7->setEnabled(false);
-    const bool loaded = session_->loadDefaults().isEmpty();
+    const bool loaded = session_->loadDefaults(backup).ok();
     // The reset display restarts at the speed of the factory image: the PC follows it
     // (the reset command has long left by now).
     if (loaded) FollowDisplaySpeed(CorrectSpeedByte(config));
@@ -70,7 +67,6 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-    if (deferWhileBusy(&TForm1::Button8Click)) return;
     if (!portIsOpen()) return;
     backups_->displayChanged();  // the display stores its new speed
     if (ComboBox3->currentIndex() < 0) ComboBox3->setCurrentIndex(0);
@@ -79,23 +75,21 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button9Click() {
-    if (deferWhileBusy(&TForm1::Button9Click)) return;
     const bool logKnown = backups_->logKnown();
     if (!ConfirmClearLog(logKnown)) return;
     if (logKnown && !BackupLog()) return;
     backups_->displayChanged();                      // without separate log memory the log lives in the configuration
-    if (session_->clearLog().isEmpty()) LogsView();  // the table shows the cleared log
+    if (session_->clearLog().ok()) LogsView();  // the table shows the cleared log
 }
 
 void TForm1::Button11Click() {
-    if (deferWhileBusy(&TForm1::Button11Click)) return;
     if (!portIsOpen()) return;
     backups_->displayChanged();
     // The poll comes back as it was, whichever way the update ends.
     PollPause pause(*session_, PollPause::End::RestoreRunning);
     FirmwareUpdate& update = *firmwareUpdate_;
     update.image().reset();
-    session_->boot.state = 0;
+    session_->setBootState(0);
     FileDialogRequest request;
     request.filter = "HEX file|*.hex";
     request.defaultExtension = "BIN";

@@ -1,6 +1,7 @@
 // The window's side of the connection: the port component and the display session
 // behind it, port choice, opening and closing, and the status poll's connection display.
 
+#include <QApplication>
 #include <QTimer>
 
 #include "af_com_port.h"
@@ -42,44 +43,46 @@ void TForm1::createDevice() {
         ComboBox2->setCurrentIndex(speed);
         OpenCom(selectedPort);
     });
-    session_ = new DisplaySession(config, languagePolish.flag(), *port_, *Form2, this);
+    session_ = std::make_unique<DisplaySession>(config, languagePolish.flag(), *port_, *Form2);
     firmwareUpdate_ = std::make_unique<FirmwareUpdate>(*session_);
     closeGuard_ = std::make_unique<CloseGuard>(*session_, *firmwareUpdate_, edits);
     Timer1 = session_->replyTimer();
     Timer2 = session_->pollTimer();
     Form2->onCancel = [this] { session_->cancel(); };
     Form2->onShow = [this] { session_->progressShown(); };
-    connect(session_, &DisplaySession::variantAnnounced, this,
+    DisplaySession* session = session_.get();
+    connect(session, &DisplaySession::variantAnnounced, this,
             [this](bool wide) { FollowDisplayVariant(wide ? DisplayVariant::D128x64 : DisplayVariant::D84x48); });
     backups_ = std::make_unique<DisplayBackupKeeper>(
         config, [this](std::array<uint8_t, kImageSize>& dest) { return session_->readConfigurationInto(dest); });
     // The image as the display holds it, before showing it corrects anything.
-    connect(session_, &DisplaySession::configurationReceived, this, [this] { backups_->displayRead(config.image); });
-    connect(session_, &DisplaySession::configurationReceived, this, &TForm1::ShowLoadedConfiguration);
-    connect(session_, &DisplaySession::headerReceived, this, &TForm1::ApplyLayoutHeader);
-    connect(session_, &DisplaySession::speedSelectionsRestored, this, [this](int index) {
+    connect(session, &DisplaySession::configurationReceived, this, [this] { backups_->displayRead(config.image); });
+    connect(session, &DisplaySession::configurationReceived, this, &TForm1::ShowLoadedConfiguration);
+    connect(session, &DisplaySession::headerReceived, this, &TForm1::ApplyLayoutHeader);
+    connect(session, &DisplaySession::speedSelectionsRestored, this, [this](int index) {
         ComboBox2->setCurrentIndex(index);
         ComboBox3->setCurrentIndex(index);
         // Back to the speed that worked, so the display is not lost.
         if (portIsOpen()) OpenCom(selectedPort);
     });
-    connect(session_, &DisplaySession::configurationIncomplete, this, &TForm1::ShowImageAsItIs);
+    connect(session, &DisplaySession::configurationIncomplete, this, &TForm1::ShowImageAsItIs);
     // While a transfer runs, the controls that would start another action or change the
     // image are disabled; the progress window's Cancel stays. Clear Log needs a display
     // that answers; the port may have gone meanwhile.
     const auto hold = [this](bool running) {
-        transferHold_.set(running, [this](QWidget* w) { return w != Button9 || !session_->firmwareVersion.isEmpty(); });
+        transferHold_.set(running, [this](QWidget* w) { return w != Button9 || !session_->firmwareVersion().isEmpty(); });
     };
-    connect(session_, &DisplaySession::transferStarted, this, [hold] { hold(true); });
-    connect(session_, &DisplaySession::transferFinished, this, [hold] { hold(false); });
+    connect(session, &DisplaySession::transferStarted, this, [hold] { hold(true); });
+    connect(session, &DisplaySession::transferFinished, this, [hold] { hold(false); });
 }
 
 bool TForm1::portIsOpen() const { return AfComPort1 && AfComPort1->IsOpen(); }
 
 void TForm1::AfComPort1DataRecived(QObject*, int) { session_->dataReceived(); }
 
-bool TForm1::deferWhileBusy(void (TForm1::*handler)()) {
-    return session_->deferWhileBusy([this, handler] { (this->*handler)(); });
+void TForm1::runGuarded(const std::function<void()>& action) {
+    // A deferred action comes back here: it runs only if nothing else has begun meanwhile.
+    if (!session_->deferWhileBusy([this, action] { runGuarded(action); })) action();
 }
 
 int TForm1::speedIndex() const { return std::clamp(ComboBox2->currentIndex(), 0, 4); }
@@ -88,7 +91,12 @@ void TForm1::usePcSpeed() { AfComPort1->SetBaudRate(kPcRates[speedIndex()]); }
 
 void TForm1::ComboBox4Click() { selectedPort = portList_->chosenPort(selectedPort); }
 
-void TForm1::ComboBox2Change() { Preferences::writeSpeed(ComboBox2->currentIndex()); }
+void TForm1::ComboBox2Change() { stored(Preferences::writeSpeed(ComboBox2->currentIndex())); }
+
+bool TForm1::stored(const PreferenceWrite& written) {
+    if (!written.ok()) dialogs().showMessage(QApplication::applicationDisplayName(), written.text(), MsgIcon::Error);
+    return written.ok();
+}
 
 void TForm1::FollowDisplaySpeed(int index) {
     index = std::clamp(index, 0, 4);
@@ -129,13 +137,12 @@ void TForm1::OpenCom(int port) {
 }
 
 void TForm1::Button5Click() {
-    if (deferWhileBusy(&TForm1::Button5Click)) return;
     // Close while the window waits for a pulled adapter: no longer waited for.
     if (waitingForLostPort() && !portIsOpen()) return StopWaitingForLostPort();
     if (portIsOpen()) AfComPort1->ClosePort();
     else OpenCom(selectedPort);
     if (!portIsOpen()) return;
-    Preferences::writePort(selectedPort);
+    if (!stored(Preferences::writePort(selectedPort))) return;
     rememberedAdapter_ = selectedPort != 0 ? openAdapter_ : QString();
     Preferences::writePortAdapter(rememberedAdapter_);
     portList_->select(selectedPort);
@@ -185,7 +192,7 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::ShowConnectionState() {
-    const QByteArray& firmwareVersion = session_->firmwareVersion;
+    const QByteArray& firmwareVersion = session_->firmwareVersion();
     const bool connected = !firmwareVersion.isEmpty();
     // A display that has just answered runs at the PC's speed: the display speed list
     // shows that speed.

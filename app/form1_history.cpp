@@ -25,8 +25,8 @@ void TForm1::connectModels() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    connect(undoAction, &QAction::triggered, this, &TForm1::UndoEdit);
-    connect(redoAction, &QAction::triggered, this, &TForm1::RedoEdit);
+    connect(undoAction, &QAction::triggered, this, guarded(&TForm1::UndoEdit));
+    connect(redoAction, &QAction::triggered, this, guarded(&TForm1::RedoEdit));
     StringGrid1->installEventFilter(this);
     connect(&edits, &EditedConfiguration::stateChanged, this, &TForm1::updateCaption);
     connect(&edits, &EditedConfiguration::restored, this, &TForm1::showRestoredImage);
@@ -57,15 +57,14 @@ bool TForm1::mayDropUnsavedChanges() {
     return dialogs().askYesNo(title, text, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes;
 }
 
-// A transfer reads or fills the image: undo and redo wait until it is over.
 void TForm1::UndoEdit() {
     edits.endDrag();
-    if (!session_->waiting() && !session_->transferRunning()) edits.undo();
+    edits.undo();
 }
 
 void TForm1::RedoEdit() {
     edits.endDrag();
-    if (!session_->waiting() && !session_->transferRunning()) edits.redo();
+    edits.redo();
 }
 
 void TForm1::showRestoredImage(DisplayVariant variantBefore, bool logChanged) {

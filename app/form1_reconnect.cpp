@@ -19,12 +19,12 @@ void TForm1::createPortWatch() {
     connect(portWatch_, &PortWatch::portsChanged, this, &TForm1::PortsChanged);
     reopenRetry_ = new QTimer(this);
     reopenRetry_->setSingleShot(true);
-    connect(reopenRetry_, &QTimer::timeout, this, &TForm1::ReopenLostPort);
+    connect(reopenRetry_, &QTimer::timeout, this, guarded(&TForm1::ReopenLostPort));
     connect(AfComPort1, &TAfCustomSerialPort::OnDeviceLost, this, &TForm1::AfComPort1DeviceLost);
     // A transfer cut by the pull ends first; only then may the port come back, so
     // that nothing of it goes to the display again.
-    connect(session_, &DisplaySession::transferFinished, this, [this] {
-        if (waitingForLostPort()) QTimer::singleShot(0, this, &TForm1::ReopenLostPort);
+    connect(session_.get(), &DisplaySession::transferFinished, this, [this] {
+        if (waitingForLostPort()) QTimer::singleShot(0, this, guarded(&TForm1::ReopenLostPort));
     });
 }
 
@@ -34,7 +34,7 @@ void TForm1::PortsChanged() {
     if (!portIsOpen() && !waitingForLostPort() && DevicePathForComNumber(selectedPort).isEmpty() &&
         Preferences::readPort() == selectedPort)
         OfferRememberedAdapter();
-    ReopenLostPort();
+    runGuarded([this] { ReopenLostPort(); });
 }
 
 void TForm1::OfferRememberedAdapter() {
@@ -61,7 +61,6 @@ void TForm1::StopWaitingForLostPort() {
 
 void TForm1::ReopenLostPort() {
     if (!waitingForLostPort() || portIsOpen() || closing()) return;
-    if (session_->transferRunning() || session_->waiting()) return;
     // The same adapter, under whatever number it came back; a port without a known
     // adapter by its number.
     const int port = lostAdapter_.isEmpty() ? lostPort_ : FindComPortOfAdapter(lostAdapter_);
@@ -82,7 +81,7 @@ void TForm1::ReopenLostPort() {
     if (port != selectedPort) {
         // Back under another number: that is the port Open uses from now on.
         selectedPort = port;
-        Preferences::writePort(port);
+        stored(Preferences::writePort(port));
     }
     portList_->select(port);
 }

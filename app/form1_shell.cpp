@@ -92,7 +92,7 @@ void TForm1::RadioGroup6Click() {
     applyLanguageTexts();
     RadioGroup1->setItems(FontEntries(config.variant(), languagePolish));
     portList_->showPortOpenWillUse(selectedPort, languagePolish);
-    Preferences::writeLang(languagePolish ? 1 : 0);
+    stored(Preferences::writeLang(languagePolish ? 1 : 0));
 }
 
 void TForm1::applyVariant(DisplayVariant v) {

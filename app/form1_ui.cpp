@@ -10,6 +10,7 @@
 #include <QAction>
 
 #include "byte_port.h"
+#include "display_session.h"
 #include "display_backup_keeper.h"
 #include "firmware_update.h"
 #include "close_guard.h"
@@ -198,51 +199,63 @@ void TForm1::createControls() {
     // its place there and moves nothing.
     TrackButton = button(this, "Track", 96, 136, 90, 22);
     TrackButton->hide();
-    connect(TrackButton, &QPushButton::clicked, this, &TForm1::TrackButtonClick);
+    connect(TrackButton, &QPushButton::clicked, this, guarded(&TForm1::TrackButtonClick));
     connect(StringGrid2, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        TrackButtonClick();
-        trackWindow_->markRow(row);
+        runGuarded([this, row] {
+            TrackButtonClick();
+            trackWindow_->markRow(row);
+        });
     });
     connect(StringGrid2, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (trackWindow_) trackWindow_->markRow(row);
     });
 }
 
+// Every user action enters through guarded(): nothing starts while the display session
+// is busy. The status poll's timer is the session's own.
 void TForm1::connectHandlers() {
-    connect(RadioGroup6, &TRadioGroup::clicked, this, &TForm1::RadioGroup6Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
-    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
-    connect(ComboBox4, &QComboBox::activated, this, &TForm1::ComboBox4Click);
-    connect(ComboBox4, &TComboBox::dropDown, this, &TForm1::ComboBox4DropDown);
+    // A radio group reports the choices the program makes too (setItemIndex), which are
+    // part of what the program is doing: only the user's go through the guard.
+    const auto connectChoice = [this](TRadioGroup* group, void (TForm1::*handler)()) {
+        connect(group, &TRadioGroup::clicked, this, [this, group, handler, user = guarded(handler)] {
+            if (group->clickedByUser()) user();
+            else (this->*handler)();
+        });
+    };
+    connectChoice(RadioGroup6, &TForm1::RadioGroup6Click);
+    connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
+    connect(Button7, &QPushButton::clicked, this, guarded(&TForm1::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, guarded(&TForm1::Button8Click));
+    connect(Button9, &QPushButton::clicked, this, guarded(&TForm1::Button9Click));
+    connect(Button10, &QPushButton::clicked, this, guarded(&TForm1::Button10Click));
+    connect(Button11, &QPushButton::clicked, this, guarded(&TForm1::Button11Click));
+    connect(ComboBox1, &QComboBox::activated, this, guarded(&TForm1::ComboBox1Change));
+    connect(ComboBox2, &QComboBox::activated, this, guarded(&TForm1::ComboBox2Change));
+    connect(ComboBox4, &QComboBox::activated, this, guarded(&TForm1::ComboBox4Click));
+    connect(ComboBox4, &TComboBox::dropDown, this, guarded(&TForm1::ComboBox4DropDown));
     PortDetailsLine = AttachPortDetailsLine(
         this, ComboBox4, [this](const QString& entry) { return PortList::describe(entry, languagePolish); });
     PutAwayNote = new PutAwayNoteLabel(this);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
-    connect(RadioGroup1, &TRadioGroup::clicked, this, &TForm1::RadioGroup1Click);
-    connect(RadioGroup2, &TRadioGroup::clicked, this, &TForm1::RadioGroup2Click);
-    connect(RadioGroup3, &TRadioGroup::clicked, this, &TForm1::RadioGroup3Click);
-    connect(UpDown1, &TUpDown::clicked, this, &TForm1::UpDown1Click);
-    connect(UpDown2, &TUpDown::clicked, this, &TForm1::UpDown2Click);
-    connect(UpDown3, &TUpDown::clicked, this, &TForm1::UpDown3Click);
-    connect(UpDown4, &TUpDown::clicked, this, &TForm1::UpDown4Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox1Click));
+    connect(CheckBox2, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox2Click));
+    connectChoice(RadioGroup1, &TForm1::RadioGroup1Click);
+    connectChoice(RadioGroup2, &TForm1::RadioGroup2Click);
+    connectChoice(RadioGroup3, &TForm1::RadioGroup3Click);
+    connect(UpDown1, &TUpDown::clicked, this, guarded(&TForm1::UpDown1Click));
+    connect(UpDown2, &TUpDown::clicked, this, guarded(&TForm1::UpDown2Click));
+    connect(UpDown3, &TUpDown::clicked, this, guarded(&TForm1::UpDown3Click));
+    connect(UpDown4, &TUpDown::clicked, this, guarded(&TForm1::UpDown4Click));
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4}) e->installEventFilter(this);
     // The editable lists would take the undo keys from the window as well.
     for (QComboBox* c : {ComboBox2, ComboBox3, ComboBox4}) c->installEventFilter(this);
-    connect(StringGrid1, &PreviewGrid::mousePressed, this, &TForm1::StringGrid1MouseDown);
-    connect(StringGrid1, &PreviewGrid::mouseMoved, this, &TForm1::StringGrid1MouseMove);
-    connect(StringGrid1, &PreviewGrid::mouseReleased, this, &TForm1::StringGrid1MouseUp);
+    connect(StringGrid1, &PreviewGrid::mousePressed, this, guarded(&TForm1::StringGrid1MouseDown));
+    connect(StringGrid1, &PreviewGrid::mouseMoved, this, guarded(&TForm1::StringGrid1MouseMove));
+    connect(StringGrid1, &PreviewGrid::mouseReleased, this, guarded(&TForm1::StringGrid1MouseUp));
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 }
 
@@ -259,9 +272,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
     if (watched == StringGrid1) {
         if (e->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(e);
-            if (PreviewKeyPress(key->key(), key->modifiers())) return true;
+            const int k = key->key();
+            const Qt::KeyboardModifiers modifiers = key->modifiers();
+            if (session_->busy()) {
+                runGuarded([this, k, modifiers] { PreviewKeyPress(k, modifiers); });
+                return true;
+            }
+            if (PreviewKeyPress(k, modifiers)) return true;
         } else if (e->type() == QEvent::ContextMenu) {
-            PreviewContextMenu(static_cast<QContextMenuEvent*>(e)->globalPos());
+            runGuarded([this, at = static_cast<QContextMenuEvent*>(e)->globalPos()] { PreviewContextMenu(at); });
             return true;
         }
         return QWidget::eventFilter(watched, e);
@@ -281,7 +300,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            ApplyTypedValue(*this, edit);  // Enter applies the value as leaving the edit does
+            // Enter applies the value as leaving the edit does.
+            runGuarded([this, edit] { ApplyTypedValue(*this, edit); });
             return true;
         }
         const QString text = key->text();
@@ -289,7 +309,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
         if (text.size() == 1 && !IsHistoryKey(key, undoAction, redoAction) && !Edit1KeyPress(edit, text[0]))
             return true;
     } else if (e->type() == QEvent::FocusOut) {
-        ApplyTypedValue(*this, edit);
+        runGuarded([this, edit] { ApplyTypedValue(*this, edit); });
     }
     return QWidget::eventFilter(watched, e);
 }

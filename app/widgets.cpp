@@ -1,5 +1,7 @@
 #include "widgets.h"
 
+#include <QScopedValueRollback>
+
 #include <QResizeEvent>
 
 namespace vorkal {
@@ -44,6 +46,7 @@ void TRadioGroup::setItemIndex(int index) {
 void TRadioGroup::onButtonClicked(int i) {
     itemIndex_ = i;
     for (int k = 0; k < count(); ++k) buttons_[size_t(k)]->setChecked(k == i);
+    const QScopedValueRollback byUser(clickedByUser_, true);
     emit clicked();
 }
 

@@ -27,6 +27,8 @@ public:
     // Selecting an entry (>= 0) runs the click handler, as a user click does.
     void setItemIndex(int index);
     QRadioButton* button(int i) const { return buttons_.at(size_t(i)); }
+    // The click being reported comes from the user, not from setItemIndex().
+    bool clickedByUser() const { return clickedByUser_; }
 
 signals:
     void clicked();
@@ -40,6 +42,7 @@ private:
     std::vector<QRadioButton*> buttons_;
     int itemIndex_ = -1;
     int columns_ = 1;
+    bool clickedByUser_ = false;
 };
 
 // Up-down spinner tied to an edit: position within min..max, no wrap.

@@ -44,16 +44,15 @@ QString VariantName(const ConfigImage& config) { return VariantName(config.varia
 // window's speed list does; a speed given on the command line stays the caller's.
 void StoreSpeed(DisplayLink& link, int index) {
     if (link.speedFromOptions()) return;
-    try {
-        Preferences::writeSpeed(index);
-    } catch (const std::exception& e) {
-        PrintError(QString::fromUtf8(e.what()));
-    }
+    const PreferenceWrite written = Preferences::writeSpeed(index);
+    if (!written.ok()) PrintError(written.text());
 }
 
 // Keeps what the display holds as a backup before it is overwritten, as the window does.
 // A display that cannot be read gets nothing sent; --no-backup is the way past that.
-int BackupDisplay(const Options& options, DisplayLink& link) {
+// `backupPath`: the file written; a write that then fails or is cancelled names it as the
+// way back. It stays empty without a backup.
+int BackupDisplay(const Options& options, DisplayLink& link, QString* backupPath) {
     if (options.noBackup) return kExitOk;
     const bool polish = link.polish();
     DisplaySession& session = link.session();
@@ -67,7 +66,7 @@ int BackupDisplay(const Options& options, DisplayLink& link) {
     const DisplayBackupKeeper::Result backup = keeper.backUp();
     link.progress().setProgressCaption(QString());
     if (backup.kind == DisplayBackupKeeper::Result::Kind::ReadFailed) {
-        const int code = link.exitCodeFor(backup.error);
+        const int code = link.failureExitCode();
         if (code == kExitCancelled) {
             PrintError(TextsIn(polish).translate(
                 "Cli", "The read of the display for a backup was cancelled; nothing was sent."));
@@ -86,8 +85,7 @@ int BackupDisplay(const Options& options, DisplayLink& link) {
         return kExitFile;
     }
     PrintResult(TextsIn(polish).translate("Cli", "backup: ") + backup.path);
-    // A write that then fails or is cancelled names this file as the way back.
-    session.backupOfNextWrite = backup.path;
+    *backupPath = backup.path;
     return kExitOk;
 }
 
@@ -197,7 +195,7 @@ int RunInfo(const Options& options, DisplayLink& link) {
     const DisplaySession& session = link.session();
     // The version line is the version ("v1.23"), then the variant mark: '+' or '*' for
     // a display with log memory of its own, anything else for one without.
-    const QByteArray line = session.firmwareVersion;
+    const QByteArray line = session.firmwareVersion();
     const QString version = PrintableVersion(line.left(5)).trimmed();
     const char mark = line.size() > 5 ? line[5] : ' ';
     const QString variantMark = mark == '+' || mark == '*' ? QString(QChar(mark)) : QString();
@@ -255,27 +253,27 @@ int RunSend(const Options& options, DisplayLink& link) {
                        .arg(options.arguments[0], VariantName(fileVariant), VariantName(config)));
         return kExitFile;
     }
-    if (const int code = BackupDisplay(options, link)) return code;
-    const QString backupPath = link.session().backupOfNextWrite;
+    QString backupPath;
+    if (const int code = BackupDisplay(options, link, &backupPath)) return code;
     // The display's own flag stays: the file's says what the display that made it had.
     const bool separateLog = config.separateLog;
     LoadSettingsFile(config, bytes);
     config.separateLog = separateLog;
     config.configurationLoaded = true;
     link.progress().setStepBytes(kConfigBlockSize);
-    return WithWayBack(link.exitCodeFor(link.session().sendConfiguration()), backupPath, link.polish());
+    return WithWayBack(link.exitCodeFor(link.session().sendConfiguration(backupPath)), backupPath, link.polish());
 }
 
 int RunDefaults(const Options& options, DisplayLink& link) {
-    if (const int code = BackupDisplay(options, link)) return code;
-    const QString backupPath = link.session().backupOfNextWrite;
+    QString backupPath;
+    if (const int code = BackupDisplay(options, link, &backupPath)) return code;
     link.progress().setStepBytes(0);
     link.setUnstoppableText(TextsIn(link.polish())
                                 .translate("Cli",
                                            "Loading the factory settings cannot be stopped halfway; it ends by itself "
                                            "in a few seconds."));
     ConfigImage& config = link.config();
-    const QString error = link.session().loadDefaults();
+    const TransferOutcome error = link.session().loadDefaults(backupPath);
     if (const int code = link.exitCodeFor(error)) return WithWayBack(code, backupPath, link.polish());
     // The reset display restarts at the speed of the factory image.
     const int index = std::clamp(CorrectSpeedByte(config), 0, 4);
@@ -350,9 +348,9 @@ int RunFlash(const Options& options, DisplayLink& link) {
     if (const int code = link.connect(DisplayLink::Silence::MayBeBootLoader)) return code;
     // The question names the display's version, known only now.
     if (!options.quiet)
-        PrintError(ConfirmUpdateQuestion(PrintableVersion(session.firmwareVersion.left(5)),
+        PrintError(ConfirmUpdateQuestion(PrintableVersion(session.firmwareVersion().left(5)),
                                          PrintableVersion(FirmwareVersionText(update.image())), polish));
-    session.boot.state = 0;
+    session.setBootState(0);
     link.progress().setStepBytes(0);
     if (update.run()) return kExitOk;
     const int code = link.failureExitCode();

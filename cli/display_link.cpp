@@ -176,21 +176,21 @@ int DisplayLink::connect(Silence silence) {
         return kExitPort;
     }
 
-    for (int query = 0; query < kVersionQueries && session_->firmwareVersion.isEmpty(); ++query) {
+    for (int query = 0; query < kVersionQueries && session_->firmwareVersion().isEmpty(); ++query) {
         if (interrupted()) return kExitCancelled;
         if (portLost()) break;
         adapter_->sendText(VersionQueryLine());
         QEventLoop loop;
         QTimer::singleShot(kVersionQueryMs, &loop, &QEventLoop::quit);
         QObject::connect(port_, &TAfCustomSerialPort::OnDataRecived, &loop, [&] {
-            if (!session_->firmwareVersion.isEmpty()) loop.quit();
+            if (!session_->firmwareVersion().isEmpty()) loop.quit();
         });
         QObject::connect(port_, &TAfCustomSerialPort::OnPortClose, &loop, &QEventLoop::quit);
         QObject::connect(&interrupts_, &InterruptWatch::interruptedNow, &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (interrupted()) return kExitCancelled;
-    if (session_->firmwareVersion.isEmpty() && silence == Silence::MayBeBootLoader && !portLost()) {
+    if (session_->firmwareVersion().isEmpty() && silence == Silence::MayBeBootLoader && !portLost()) {
         PrintError(
             TextsIn(polish_)
                 .translate("Cli",
@@ -199,7 +199,7 @@ int DisplayLink::connect(Silence silence) {
                 .arg(BaudOfSpeedIndex(speedIndex_)));
         return kExitOk;
     }
-    if (session_->firmwareVersion.isEmpty()) {
+    if (session_->firmwareVersion().isEmpty()) {
         PrintError(
             TextsIn(polish_).translate("Cli", "Disconnected") + "\n" +
             TextsIn(polish_)
@@ -213,7 +213,7 @@ int DisplayLink::connect(Silence silence) {
 
 bool DisplayLink::portLost() const { return !adapter_->isOpen() || adapter_->lineHungUp(); }
 
-int DisplayLink::exitCodeFor(const QString& error) const { return error.isEmpty() ? kExitOk : failureExitCode(); }
+int DisplayLink::exitCodeFor(const TransferOutcome& outcome) const { return outcome.ok() ? kExitOk : failureExitCode(); }
 
 int DisplayLink::failureExitCode() const {
     if (interrupted()) return kExitCancelled;

@@ -9,6 +9,7 @@
 
 #include "cli_options.h"
 #include "config_image.h"
+#include "error_texts.h"
 #include "terminal_progress.h"
 
 class TAfComPort;
@@ -78,8 +79,8 @@ public:
     bool speedFromOptions() const { return speedFromOptions_; }
     bool interrupted() const { return interrupts_.interrupted(); }
 
-    // The exit code of a device command that returned `error` (empty: success).
-    int exitCodeFor(const QString& error) const;
+    // The exit code of a device command that ended with `outcome`.
+    int exitCodeFor(const TransferOutcome& outcome) const;
     // The exit code of a device command that failed: cancelled, port lost or display.
     int failureExitCode() const;
     bool portLost() const;

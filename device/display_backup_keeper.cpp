@@ -21,8 +21,8 @@ DisplayBackupKeeper::Result DisplayBackupKeeper::backUp() {
     if (!known_) {
         // Bytes a small display does not exchange stay as the program has them.
         std::array<uint8_t, kImageSize> image = config_.image;
-        const QString error = read_(image);
-        if (!error.isEmpty()) return {Result::Kind::ReadFailed, error, {}};
+        const TransferOutcome read = read_(image);
+        if (!read.ok()) return {Result::Kind::ReadFailed, read.text(), {}};
         displayRead(image);
     }
     const Result result = write(image_);

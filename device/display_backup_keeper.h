@@ -12,13 +12,14 @@
 
 #include "config_image.h"
 #include "display_backup.h"
+#include "error_texts.h"
 
 namespace vorkal {
 
 class DisplayBackupKeeper {
 public:
-    // Reads the display's configuration into its argument; returns an error text.
-    using Reader = std::function<QString(std::array<uint8_t, kImageSize>&)>;
+    // Reads the display's configuration into its argument.
+    using Reader = std::function<TransferOutcome(std::array<uint8_t, kImageSize>&)>;
     using Clock = std::function<QDateTime()>;
 
     DisplayBackupKeeper(const ConfigImage& config, Reader readDisplay, QString folder = DisplayBackupFolder(),

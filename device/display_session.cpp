@@ -10,6 +10,7 @@
 #endif
 #include <time.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <algorithm>
@@ -74,8 +75,8 @@ void DisplaySession::SendCommand(const QByteArray& command, int timeoutMs) {
     purgeOutput();
     port_.discardInput();
     receiver_.clear();
-    replyText.clear();
-    replyComplete = false;
+    replyText_.clear();
+    replyComplete_ = false;
     port_.sendText(command + "\r\n");
     replyTimer_->setInterval(ReplyWaitMs(command, timeoutMs, port_.baudRate(), config_.is128x64()));
     qCDebug(lcProtocol).noquote() << "command" << TraceBytes(command) << "waits up to" << replyTimer_->interval() << "ms";
@@ -90,25 +91,35 @@ void DisplaySession::purgeOutput() {
 
 char DisplaySession::WaitReply() {
     // Without a running timer nothing can end the wait (closed port, no command sent).
-    if (replyTimer_->isActive() && port_.isOpen()) WaitUntil([this] { return replyComplete; });
+    if (replyTimer_->isActive() && port_.isOpen()) WaitUntil([this] { return replyComplete_; });
     if (!replyTimer_->isActive()) return '!';
     replyTimer_->stop();
-    return replyText.isEmpty() ? '!' : replyText[0];
+    return replyText_.isEmpty() ? '!' : replyText_[0];
 }
 
 void DisplaySession::WaitUntil(const std::function<bool()>& done) {
-    ++waitDepth_;
+    const WaitScope scope(*this);
     while (!done()) {
         QEventLoop loop;
-        waitLoops_.push_back(&loop);
+        waitLoops_.push_back({&loop, false});
         loop.exec();
         waitLoops_.pop_back();
     }
-    --waitDepth_;
+}
+
+void DisplaySession::letEventsThrough() {
+    const WaitScope scope(*this);
+    QCoreApplication::processEvents();
 }
 
 void DisplaySession::wakeWaiters() {
-    for (QEventLoop* loop : waitLoops_) loop->quit();
+    for (const WaitLoop& w : waitLoops_)
+        if (!w.pause) w.loop->quit();
+}
+
+void DisplaySession::endPauses() {
+    for (const WaitLoop& w : waitLoops_)
+        if (w.pause) w.loop->quit();
 }
 
 void DisplaySession::PauseMs(int ms) { pauseUntil(MonotonicNs() + int64_t(ms) * 1'000'000); }
@@ -136,9 +147,12 @@ void DisplaySession::pauseUntil(int64_t deadlineNs) {
         const int64_t left = std::max<int64_t>(0, deadlineNs - MonotonicNs());
         QTimer::singleShot(int((left + 999'999) / 1'000'000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     }
-    ++waitDepth_;
-    loop.exec();
-    --waitDepth_;
+    {
+        const WaitScope scope(*this);
+        waitLoops_.push_back({&loop, true});
+        loop.exec();
+        waitLoops_.pop_back();
+    }
     expired.reset();
 #ifdef __linux__
     if (fd >= 0) close(fd);
@@ -165,7 +179,7 @@ void DisplaySession::awaitVersionAnswer() {
         });
         limit.start(int((leftNs + 999'999) / 1'000'000));
         look.start(kAnswerLookMs);
-        WaitUntil([&] { return !versionQueryOutstanding_ || late || cancelFlag || !port_.isOpen(); });
+        WaitUntil([&] { return !versionQueryOutstanding_ || late || cancelFlag_ || !port_.isOpen(); });
     }
     versionQueryOutstanding_ = false;
 }
@@ -175,46 +189,47 @@ void DisplaySession::noteVersionQuerySent(int answerMs) {
     versionAnswerDeadlineNs_ = MonotonicNs() + int64_t(answerMs) * 1'000'000;
 }
 
-bool DisplaySession::deferWhileBusy(std::function<void()> command) {
-    if (!waiting()) return false;
-    if (pollStepRunning_ && waitDepth_ == 1) afterPollStep_ = std::move(command);
+bool DisplaySession::deferWhileBusy(std::function<void()> action) {
+    if (!busy()) return false;
+    if (pollStepRunning_ && waitDepth_ == 1 && pauseDepth_ == 0) afterPollStep_ = std::move(action);
     return true;
 }
 
 void DisplaySession::setReplyComplete() {
     exchangeEndNs_ = MonotonicNs();
-    replyComplete = true;
+    replyComplete_ = true;
     wakeWaiters();
 }
 
 void DisplaySession::endExchangeUnanswered() {
     exchangeEndNs_ = MonotonicNs();
     replyTimer_->stop();
-    replyComplete = true;
-    boot.state = BootReceiver::kNoReply;
+    replyComplete_ = true;
+    boot_.state = BootReceiver::kNoReply;
 }
 
 void DisplaySession::replyTimeout() {
     qCInfo(lcProtocol) << "no reply within" << replyTimer_->interval() << "ms";
     endExchangeUnanswered();
-    replyText.clear();
+    replyText_.clear();
     wakeWaiters();
 }
 
 void DisplaySession::cancel() {
     qCInfo(lcProtocol) << "cancelled by the user";
     endExchangeUnanswered();
-    cancelFlag = true;
+    cancelFlag_ = true;
     wakeWaiters();
+    endPauses();
 }
 
 void DisplaySession::dataReceived() {
     if (!port_.isOpen()) return;
-    if (bootReceiveMode) {
+    if (bootReceiveMode_) {
         // One byte per event: the boot loader answers a byte at a time.
         uint8_t byte;
         if (port_.inQueueCount() >= 1 && port_.read(&byte, 1) == 1) {
-            boot.feed(byte);
+            boot_.feed(byte);
             wakeWaiters();
         }
         // The next byte of a frame is taken by its own event, now rather than at the
@@ -237,8 +252,8 @@ void DisplaySession::dataReceived() {
             case LineReceiver::Result::ReplyLine:
                 // A reply no exchange waits for (a show-layout command's, taken after its
                 // time, or a second one) is stale; a version line behind it still counts.
-                if (!replyTimer_->isActive() || replyComplete) break;
-                replyText = receiver_.line();
+                if (!replyTimer_->isActive() || replyComplete_) break;
+                replyText_ = receiver_.line();
                 setReplyComplete();
                 // Whatever the display sent after its reply belongs to no exchange, but
                 // for the answer to the poll's version query, which is read on.
@@ -262,7 +277,7 @@ void DisplaySession::scheduleReceive() {
 }
 
 void DisplaySession::takeVersionLine(const QByteArray& line) {
-    firmwareVersion = line;
+    firmwareVersion_ = line;
     if (std::exchange(versionQueryOutstanding_, false)) wakeWaiters();
     config_.separateLog = VersionHasSeparateLog(line);
     const bool wide = VersionIs128x64(line);
@@ -277,7 +292,7 @@ void DisplaySession::portOpened() {
 
 void DisplaySession::portClosed() {
     qCInfo(lcProtocol) << "port closed: no display";
-    firmwareVersion.clear();
+    firmwareVersion_.clear();
     // The next display to answer starts the script from its version query, also when
     // the port opens again before the poll's next tick has seen it closed.
     scriptPosition_ = 0;
@@ -286,22 +301,25 @@ void DisplaySession::portClosed() {
     // No reply can come any more: an exchange waiting now ends as a timeout.
     if (replyTimer_->isActive()) replyTimeout();
     receiver_.clear();
+    // Nothing is left to pause for. A close that is only part of a reopen (Set Baud) may
+    // be told after the port is open again: its pauses go on.
+    if (!port_.isOpen()) endPauses();
 }
 
-QString DisplaySession::ReadConfigBlock(uint8_t n) {
-    if (n >= kConfigBlocks) return text(ProtocolError::HeaderError);
+TransferOutcome DisplaySession::ReadConfigBlock(uint8_t n) {
+    if (n >= kConfigBlocks) return failure(ProtocolError::HeaderError);
     return ReadConfigBlockInto(n, config_.image.data() + kConfigBlockSize * n);
 }
 
-QString DisplaySession::ReadConfigBlockInto(uint8_t n, uint8_t* dest) {
-    if (n >= kConfigBlocks) return text(ProtocolError::HeaderError);
+TransferOutcome DisplaySession::ReadConfigBlockInto(uint8_t n, uint8_t* dest) {
+    if (n >= kConfigBlocks) return failure(ProtocolError::HeaderError);
     return readBlock(ReadConfigCommand(n), QByteArray(1, DigitChar(n)), dest, kConfigBlockSize, false);
 }
 
-QString DisplaySession::ReadLogBlock(int block) {
+TransferOutcome DisplaySession::ReadLogBlock(int block) {
     const bool wide = config_.is128x64();
     const int size = LogBlockSize(wide);
-    if (block < 0 || block >= LogBlockCount(wide)) return text(ProtocolError::HeaderError);
+    if (block < 0 || block >= LogBlockCount(wide)) return failure(ProtocolError::HeaderError);
     const LogAddress address = LogBlockAddress(block, wide);
     QByteArray echo;
     echo.append(address.h).append(address.l);
@@ -310,53 +328,53 @@ QString DisplaySession::ReadLogBlock(int block) {
 
 // Sends a block read up to 11 times until a reply with the right echo and check byte
 // has filled `dest`; the log memory may also answer 'X' (its memory failed).
-QString DisplaySession::readBlock(const QByteArray& command, const QByteArray& echo, uint8_t* dest, int size,
-                                  bool memoryMayFail) {
-    QString error;
+TransferOutcome DisplaySession::readBlock(const QByteArray& command, const QByteArray& echo, uint8_t* dest, int size,
+                                          bool memoryMayFail) {
+    ProtocolError error = ProtocolError::ReadTimeout;
     for (int attempt = 0; attempt < kBlockAttempts; ++attempt) {
-        SendCommand(command, timeouts.readBlock);
+        SendCommand(command, timeouts_.readBlock);
         const char reply = WaitReply();
-        if (cancelFlag) return text(ProtocolError::Canceled);
+        if (cancelFlag_) return failure(ProtocolError::Canceled);
         if (reply == '!') {
-            error = text(ProtocolError::ReadTimeout);
+            error = ProtocolError::ReadTimeout;
             continue;
         }
         if (memoryMayFail && reply == 'X') {
-            error = text(ProtocolError::EepromError);
+            error = ProtocolError::EepromError;
             continue;
         }
-        switch (DecodeBlockReply(replyText, echo, dest, size)) {
+        switch (DecodeBlockReply(replyText_, echo, dest, size)) {
         case BlockCheck::Ok: return {};
-        case BlockCheck::Header: error = text(ProtocolError::HeaderError); break;
-        case BlockCheck::Crc: error = text(ProtocolError::CrcError); break;
+        case BlockCheck::Header: error = ProtocolError::HeaderError; break;
+        case BlockCheck::Crc: error = ProtocolError::CrcError; break;
         }
     }
-    return error;
+    return failure(error);
 }
 
 // Writes the 16-byte blocks `commandFor(first..last)` with the retries of a block
 // write; `sendFailed` builds the text for a block that was refused every time.
-QString DisplaySession::writeBlocks(int first, int last, const std::function<QByteArray(int)>& commandFor,
-                                    ProtocolError refused, QString (*sendFailed)(int, const QString&, bool)) {
+TransferOutcome DisplaySession::writeBlocks(int first, int last, const std::function<QByteArray(int)>& commandFor,
+                                            ProtocolError refused, QString (*sendFailed)(int, const QString&, bool)) {
     if (!port_.isOpen()) return {};
     progress_.showProgress(last - first + 1);
     for (int n = first; n <= last; ++n) {
         const QByteArray command = commandFor(n);
-        QString error;
+        ProtocolError error = ProtocolError::WriteTimeout;
         bool accepted = false;
         for (int attempt = 0; attempt < kBlockAttempts && !accepted; ++attempt) {
-            SendCommand(command, timeouts.writeBlock);
+            SendCommand(command, timeouts_.writeBlock);
             const char reply = WaitReply();
-            if (cancelFlag) {
+            if (cancelFlag_) {
                 progress_.hideProgress();
-                return text(ProtocolError::Canceled);
+                return failure(ProtocolError::Canceled);
             }
             accepted = reply == 'O';
-            if (!accepted) error = text(reply == '!' ? ProtocolError::WriteTimeout : refused);
+            if (!accepted) error = reply == '!' ? ProtocolError::WriteTimeout : refused;
         }
         if (!accepted) {
             progress_.hideProgress();
-            return sendFailed(n - first + 1, error, polish_);
+            return {error, sendFailed(n - first + 1, text(error), polish_)};
         }
         progress_.stepProgress();
     }
@@ -365,7 +383,7 @@ QString DisplaySession::writeBlocks(int first, int last, const std::function<QBy
     return {};
 }
 
-QString DisplaySession::WriteConfigBlocks(uint8_t first, uint8_t last) {
+TransferOutcome DisplaySession::WriteConfigBlocks(uint8_t first, uint8_t last) {
     // Block numbers past the image would read outside it.
     const int lastBlock = std::min<int>(last, kConfigBlocks - 1);
     return writeBlocks(
@@ -373,7 +391,7 @@ QString DisplaySession::WriteConfigBlocks(uint8_t first, uint8_t last) {
         ProtocolError::ConfigWriteError, &ConfigSendFailedText);
 }
 
-QString DisplaySession::WriteLogRecords(uint16_t first, uint16_t last) {
+TransferOutcome DisplaySession::WriteLogRecords(uint16_t first, uint16_t last) {
     const int lastRecord = std::min<int>(last, kLogRecords - 1);
     const bool wide = config_.is128x64();
     return writeBlocks(
@@ -386,12 +404,12 @@ bool DisplaySession::WriteDisplayText(uint8_t x, uint8_t y, int font, int flag, 
     if (!port_.isOpen()) return false;
     if (config_.is128x64() && font == 1) font = 0;
     if (line.size() > 16) return false;
-    SendCommand(WriteTextCommand(font, flag, x, y, line), timeouts.writeText);
+    SendCommand(WriteTextCommand(font, flag, x, y, line), timeouts_.writeText);
     return WaitReply() == 'O';
 }
 
 void DisplaySession::ShowLayout(int layout) {
-    SendCommand(ShowLayoutCommand(std::max(layout, 0)), timeouts.showLayout);
+    SendCommand(ShowLayoutCommand(std::max(layout, 0)), timeouts_.showLayout);
 }
 
 }  // namespace vorkal

@@ -6,7 +6,8 @@
 // Everything runs on the thread that owns the session (the user-interface thread). A
 // wait runs a local event loop that the reply, the reply timer or Cancel ends, so the
 // port's data-received notification, the timers and the Cancel button keep working
-// inside it. The transactions are not re-entrant: see deferWhileBusy().
+// inside it. The transactions are not re-entrant: every wait, pause and event turn
+// counts as busy, and every user action asks deferWhileBusy() before it runs.
 
 #include <QByteArray>
 #include <QObject>
@@ -65,14 +66,32 @@ public:
     QString text(ProtocolError error) const;
 
     // ---- Protocol state -------------------------------------------------------------
-    QByteArray replyText;          // last reply line, without CR LF
-    bool replyComplete = false;    // a reply, the timeout or Cancel ended the exchange
-    bool cancelFlag = false;       // Cancel pressed since the progress window was shown
-    QByteArray firmwareVersion;    // last version line; empty while no display answers
-    bool bootReceiveMode = false;  // the receive side works byte-wise for the boot loader
-    BootReceiver boot;             // boot state byte, frame count and frame value
-    ReplyTimeouts timeouts;
-    SequencePauses pauses;
+    // The last reply line, without CR LF.
+    const QByteArray& replyText() const { return replyText_; }
+    // Cancel was pressed since the progress window was shown.
+    bool cancelled() const { return cancelFlag_; }
+    // The last version line; empty while no display answers.
+    const QByteArray& firmwareVersion() const { return firmwareVersion_; }
+    // A version line of the display: it is connected, and its variant and log memory
+    // are known from it. The receive side takes every version line here.
+    void takeVersionLine(const QByteArray& line);
+    // The receive side works byte-wise for the boot loader while this is on.
+    bool bootReceiveMode() const { return bootReceiveMode_; }
+    void setBootReceiveMode(bool on) { bootReceiveMode_ = on; }
+    // The boot loader's answers: state byte, frame count and frame value.
+    const BootReceiver& boot() const { return boot_; }
+    // The boot state byte: 0 while an answer is awaited; the update keeps its own
+    // outcome there too (success or failure).
+    void setBootState(uint8_t state) { boot_.state = state; }
+    // Awaits an answer that starts a new frame.
+    void expectBootFrame() {
+        boot_.state = 0;
+        boot_.frameCount = -1;
+    }
+    const ReplyTimeouts& timeouts() const { return timeouts_; }
+    void setTimeouts(const ReplyTimeouts& timeouts) { timeouts_ = timeouts; }
+    const SequencePauses& pauses() const { return pauses_; }
+    void setPauses(const SequencePauses& pauses) { pauses_ = pauses; }
 
     // The reply timer (single-shot in effect) and the status poll timer.
     QTimer* replyTimer() const { return replyTimer_; }
@@ -85,14 +104,14 @@ public:
     void SendCommand(const QByteArray& command, int timeoutMs);
     // First character of the reply line, or '!' (timeout, Cancel, empty line, closed port).
     char WaitReply();
-    // Block transactions: an error text, empty on success.
-    QString ReadConfigBlock(uint8_t n);
+    // Block transactions: success, or what failed and its text.
+    TransferOutcome ReadConfigBlock(uint8_t n);
     // Reads configuration block n into `dest` (16 bytes) instead of the program's image.
-    QString ReadConfigBlockInto(uint8_t n, uint8_t* dest);
+    TransferOutcome ReadConfigBlockInto(uint8_t n, uint8_t* dest);
     // Log block `block` into the log image (16 bytes on 84 x 48, 128 on 128 x 64).
-    QString ReadLogBlock(int block);
-    QString WriteConfigBlocks(uint8_t first, uint8_t last);
-    QString WriteLogRecords(uint16_t first, uint16_t last);
+    TransferOutcome ReadLogBlock(int block);
+    TransferOutcome WriteConfigBlocks(uint8_t first, uint8_t last);
+    TransferOutcome WriteLogRecords(uint16_t first, uint16_t last);
     bool WriteDisplayText(uint8_t x, uint8_t y, int font, int flag, const QByteArray& text);
     // Tells the display to show `layout` (from 0) without waiting for its answer.
     void ShowLayout(int layout);
@@ -102,10 +121,11 @@ public:
     // The progress window's Cancel: ends the running exchange with "Canceled".
     void cancel();
     // The progress window was shown: a new transfer may not be cancelled by an old Cancel.
-    void progressShown() { cancelFlag = false; }
+    void progressShown() { cancelFlag_ = false; }
 
     // ---- Waiting --------------------------------------------------------------------
-    // A fixed pause that keeps the user interface (and Cancel) alive.
+    // A fixed pause that keeps the user interface (and Cancel) alive. It lasts its whole
+    // time whatever the display sends; only Cancel or the port closing end it early.
     void PauseMs(int ms);
     // The same pause counted from the end of the last exchange (its reply, time-out or
     // Cancel): the quiet time the display gets after its answer, while the answer is
@@ -115,11 +135,20 @@ public:
     // received bytes (every boot byte in boot receive mode), the reply timer's run-out and
     // Cancel, so `done` must be able to become true through one of those.
     void WaitUntil(const std::function<bool()>& done);
-    // True while an exchange or pause is waiting: no other command may start inside it.
+    // Lets the events that are waiting through once, counted as a wait.
+    void letEventsThrough();
+    // True while an exchange, pause or event turn is waiting.
     bool waiting() const { return waitDepth_ > 0; }
-    // True when `command` must not run now. A command asked for during the status
-    // poll's header read runs once that read is over; any other wait drops it.
-    bool deferWhileBusy(std::function<void()> command);
+
+    // ---- One action at a time -----------------------------------------------------------
+    // Busy: a user transfer runs, or something waits in the session (the status poll's
+    // header read too). Nothing else may start then.
+    bool busy() const { return waitDepth_ > 0 || pauseDepth_ > 0; }
+    // The one check every user action makes before it runs: true when `action` must not
+    // run now. An action asked for during the status poll's header read, and nothing
+    // else, runs once that read is over; while anything else keeps the session busy it
+    // is dropped.
+    bool deferWhileBusy(std::function<void()> action);
 
     // Runs the event loop until the monotonic clock reaches `deadlineNs`.
     void pauseUntil(int64_t deadlineNs);
@@ -164,19 +193,19 @@ public:
 
     // ---- Device commands --------------------------------------------------------------
     // Each shows its progress and its messages through the progress sink, pauses the
-    // status poll for its duration and returns its error text (empty on success).
+    // status poll for its duration and returns what failed, if anything.
     // Receive: every configuration block into the image; configurationReceived() on success.
-    QString receiveConfiguration();
+    TransferOutcome receiveConfiguration();
     // Reads the display's whole configuration into `dest`, leaving the program's image alone.
-    QString readConfigurationInto(std::array<uint8_t, kImageSize>& dest);
-    // Where the configuration sent by the next Send or Load Defaults was backed up (empty:
-    // no backup was made); its failure message says how to restore it. Used once.
-    QString backupOfNextWrite;
+    TransferOutcome readConfigurationInto(std::array<uint8_t, kImageSize>& dest);
+    // `backupPath` of Send and Load Defaults: where the display's configuration was backed
+    // up before the write (empty: no backup was made); a failure message says how to
+    // restore it from there.
     // Send: the blocks the layouts use, then the show-layout command.
-    QString sendConfiguration();
+    TransferOutcome sendConfiguration(const QString& backupPath = QString());
     // Load Defaults after the user has confirmed it: factory image into the program and
     // the display, then the display is reset.
-    QString loadDefaults();
+    TransferOutcome loadDefaults(const QString& backupPath = QString());
     // Set Baud: the display to speed index `displayIndex`, the port after it. `pcIndex`
     // is the PC speed selected before. True when the display answered at the new speed.
     bool setBaud(int displayIndex, int pcIndex);
@@ -184,9 +213,9 @@ public:
     // and the PC side may be left at different speeds.
     bool settingBaud() const { return settingBaud_; }
     // Clear Log In display: the log memory, or the in-image log area, filled with 0xFF.
-    QString clearLog();
+    TransferOutcome clearLog();
     // The log download of the view switch: every log block into the log image.
-    QString downloadLog();
+    TransferOutcome downloadLog();
 
 signals:
     // A version line announced the display variant; the program follows it.
@@ -209,23 +238,42 @@ signals:
     void transferFinished();
 
 private:
-    void takeVersionLine(const QByteArray& line);
+    // Counts a wait for busy() while it lives.
+    class WaitScope {
+    public:
+        explicit WaitScope(DisplaySession& session) : session_(session) { ++session_.waitDepth_; }
+        ~WaitScope() { --session_.waitDepth_; }
+        WaitScope(const WaitScope&) = delete;
+        WaitScope& operator=(const WaitScope&) = delete;
+
+    private:
+        DisplaySession& session_;
+    };
+    // A running local event loop; a pause's loop is ended only by Cancel or a closed port.
+    struct WaitLoop {
+        QEventLoop* loop;
+        bool pause;
+    };
     void noteVersionQuerySent(int answerMs);
     void setReplyComplete();
     void purgeOutput();
-    void wakeWaiters();
+    void wakeWaiters();  // the waits for a reply look again; pauses go on
+    void endPauses();
     void scheduleReceive();
-    QString readBlock(const QByteArray& command, const QByteArray& echo, uint8_t* dest, int size, bool memoryMayFail);
-    QString writeBlocks(int first, int last, const std::function<QByteArray(int)>& commandFor, ProtocolError refused,
-                        QString (*sendFailed)(int, const QString&, bool));
-    QString readAllBlocks(uint8_t* image);
+    TransferOutcome readBlock(const QByteArray& command, const QByteArray& echo, uint8_t* dest, int size,
+                              bool memoryMayFail);
+    TransferOutcome writeBlocks(int first, int last, const std::function<QByteArray(int)>& commandFor,
+                                ProtocolError refused, QString (*sendFailed)(int, const QString&, bool));
+    TransferOutcome readAllBlocks(uint8_t* image);
+    TransferOutcome failure(ProtocolError error) const { return {error, text(error)}; }
     // Reads blocks 0 .. count-1 with `readOne` under the progress bar, stopping at the
     // first error; `pauseMs` > 0 waits that long after each block.
-    QString readBlocksWithProgress(int count, const std::function<QString(int)>& readOne, int pauseMs);
+    TransferOutcome readBlocksWithProgress(int count, const std::function<TransferOutcome(int)>& readOne, int pauseMs);
     // `message` with the lines that say why and what to do next: what to check when the
     // display did not answer (`reason`), and what a write that failed partway (`write`)
     // may have left in the display.
-    QString withAdvice(QString message, const QString& reason, const PartialWrite* write = nullptr);
+    QString withAdvice(QString message, ProtocolError reason, const PartialWrite* write = nullptr,
+                       const QString& backupPath = QString());
     // Writes `text` centred on the display at row `y` in the default font.
     bool writeCentred(const QByteArray& text, uint8_t y);
 
@@ -236,7 +284,15 @@ private:
     QTimer* replyTimer_;
     QTimer* pollTimer_;
     LineReceiver receiver_;
-    std::vector<QEventLoop*> waitLoops_;
+    QByteArray replyText_;
+    bool replyComplete_ = false;  // a reply, the timeout or Cancel ended the exchange
+    bool cancelFlag_ = false;
+    QByteArray firmwareVersion_;
+    bool bootReceiveMode_ = false;
+    BootReceiver boot_;
+    ReplyTimeouts timeouts_;
+    SequencePauses pauses_;
+    std::vector<WaitLoop> waitLoops_;
     int waitDepth_ = 0;
     int64_t exchangeEndNs_ = 0;  // monotonic time the last exchange ended, 0 before any
     int pauseDepth_ = 0;

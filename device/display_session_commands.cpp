@@ -1,7 +1,6 @@
 // The device commands a user starts: Receive, Send, Load Defaults, Set Baud, Clear Log
 // In display and the log download. Each pauses the status poll while it runs.
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <memory>
 
@@ -26,11 +25,12 @@ using Pause = DisplaySession::PollPause;
 
 }  // namespace
 
-QString DisplaySession::withAdvice(QString message, const QString& reason, const PartialWrite* write) {
+QString DisplaySession::withAdvice(QString message, ProtocolError reason, const PartialWrite* write,
+                                   const QString& backupPath) {
     // Each added line stands after the message as written.
     const QString noReply = NoReplyAdvice(reason, polish_);
     if (!noReply.isEmpty()) message += "\r\n" + noReply;
-    if (write) message += "\r\n" + PartialWriteAdvice(*write, backupOfNextWrite, polish_);
+    if (write) message += "\r\n" + PartialWriteAdvice(*write, backupPath, polish_);
     return message;
 }
 
@@ -39,33 +39,35 @@ bool DisplaySession::writeCentred(const QByteArray& line, uint8_t y) {
     return WriteDisplayText(x, y, 1, 0, line);
 }
 
-QString DisplaySession::readBlocksWithProgress(int count, const std::function<QString(int)>& readOne, int pauseMs) {
+TransferOutcome DisplaySession::readBlocksWithProgress(int count, const std::function<TransferOutcome(int)>& readOne,
+                                                       int pauseMs) {
     progress_.showProgress(count);
-    QString error;
-    for (int n = 0; n < count && error.isEmpty(); ++n) {
+    TransferOutcome error;
+    for (int n = 0; n < count && error.ok(); ++n) {
         error = readOne(n);
         progress_.stepProgress();
-        if (error.isEmpty() && n == count - 1) emit allBlocksRead();
+        if (error.ok() && n == count - 1) emit allBlocksRead();
         if (pauseMs > 0) PauseAfterExchange(pauseMs);
     }
     progress_.hideProgress();
     return error;
 }
 
-QString DisplaySession::readAllBlocks(uint8_t* image) {
+TransferOutcome DisplaySession::readAllBlocks(uint8_t* image) {
     const int blocks = config_.is128x64() ? 64 : 32;
     return readBlocksWithProgress(
         blocks, [&](int n) { return ReadConfigBlockInto(uint8_t(n), image + kConfigBlockSize * n); },
-        pauses.betweenBlockReadsMs);
+        pauses_.betweenBlockReadsMs);
 }
 
-QString DisplaySession::receiveConfiguration() {
+TransferOutcome DisplaySession::receiveConfiguration() {
     if (!port_.isOpen()) return {};
     Pause pause(*this, Pause::End::Start);
-    const QString error = readAllBlocks(config_.image.data());
-    if (!error.isEmpty()) {
+    const TransferOutcome error = readAllBlocks(config_.image.data());
+    if (!error.ok()) {
         emit configurationIncomplete();
-        progress_.showMessage(withAdvice(TextsIn(polish_).translate("Device", "Error") + "\r\n" + error, error));
+        progress_.showMessage(
+            withAdvice(TextsIn(polish_).translate("Device", "Error") + "\r\n" + error.text(), error.kind()));
     } else {
         emit configurationReceived();
     }
@@ -73,25 +75,24 @@ QString DisplaySession::receiveConfiguration() {
     return error;
 }
 
-QString DisplaySession::readConfigurationInto(std::array<uint8_t, kImageSize>& dest) {
+TransferOutcome DisplaySession::readConfigurationInto(std::array<uint8_t, kImageSize>& dest) {
     Pause pause(*this, Pause::End::Start);
     return readAllBlocks(dest.data());
 }
 
-QString DisplaySession::sendConfiguration() {
+TransferOutcome DisplaySession::sendConfiguration(const QString& backupPath) {
     Pause pause(*this, Pause::End::Start);
     const int blocks = config_.layoutAreaLength() / kConfigBlockSize;
-    QString error = WriteConfigBlocks(0, uint8_t(blocks));
-    if (config_.is128x64() && error.isEmpty()) error = WriteConfigBlocks(32, uint8_t(32 + blocks));
+    TransferOutcome error = WriteConfigBlocks(0, uint8_t(blocks));
+    if (config_.is128x64() && error.ok()) error = WriteConfigBlocks(32, uint8_t(32 + blocks));
     const PartialWrite write = PartialWrite::Configuration;
-    if (!error.isEmpty()) progress_.showMessage(withAdvice(error, error, &write));
-    backupOfNextWrite.clear();
+    if (!error.ok()) progress_.showMessage(withAdvice(error.text(), error.kind(), &write, backupPath));
     ShowLayout(config_.selectedLayout);
     WaitReply();
     return error;
 }
 
-QString DisplaySession::loadDefaults() {
+TransferOutcome DisplaySession::loadDefaults(const QString& backupPath) {
     // With the port closed the poll goes on: it only shows "Disconnected" then.
     Pause pause(*this, Pause::End::Start, port_.isOpen());
     progress_.showProgress(kFactoryProgressMaximum);
@@ -99,26 +100,26 @@ QString DisplaySession::loadDefaults() {
     // A factory load cannot be cancelled halfway.
     progress_.setCancelEnabled(false);
 
-    SendCommand(ClearScreenCommand(), timeouts.clearScreen);
+    SendCommand(ClearScreenCommand(), timeouts_.clearScreen);
     WaitReply();
     writeCentred("Loading", 8);
     writeCentred("defaults", 24);
-    const QString error = WriteConfigBlocks(0, config_.is128x64() ? 63 : 31);
+    const TransferOutcome error = WriteConfigBlocks(0, config_.is128x64() ? 63 : 31);
     progress_.hideProgress();
-    if (error.isEmpty()) {
-        SendCommand(ClearScreenCommand(), timeouts.clearScreen);
+    if (error.ok()) {
+        SendCommand(ClearScreenCommand(), timeouts_.clearScreen);
         WaitReply();
         writeCentred("Returned", 8);
         writeCentred("to default", 24);
-        PauseMs(pauses.defaultsShownMs);
-        SendCommand(ResetCommand(), timeouts.reset);
+        PauseMs(pauses_.defaultsShownMs);
+        SendCommand(ResetCommand(), timeouts_.reset);
         progress_.showMessage(TextsIn(polish_).translate("Device", "Return to Defaults Succes !"));
     } else {
         const PartialWrite write = PartialWrite::Configuration;
         progress_.showMessage(withAdvice(
-            TextsIn(polish_).translate("Device", "Return to Defaults Failed !") + "\r\n" + error, error, &write));
+            TextsIn(polish_).translate("Device", "Return to Defaults Failed !") + "\r\n" + error.text(),
+            error.kind(), &write, backupPath));
     }
-    backupOfNextWrite.clear();
     PauseMs(kAfterDefaultsMs);
     progress_.setCancelEnabled(true);
     return error;
@@ -129,20 +130,20 @@ bool DisplaySession::setBaud(int displayIndex, int pcIndex) {
     Pause pause(*this, Pause::End::Start);
     settingBaud_ = true;
     const std::unique_ptr<bool, void (*)(bool*)> done(&settingBaud_, [](bool* running) { *running = false; });
-    QCoreApplication::processEvents();
-    PauseMs(pauses.beforeSpeedChangeMs);
-    QCoreApplication::processEvents();
+    letEventsThrough();
+    PauseMs(pauses_.beforeSpeedChangeMs);
+    letEventsThrough();
 
     const QString oldText = BaudRateText(uint8_t(pcIndex));
-    SendCommand(SetSpeedCommand(displayIndex), timeouts.setSpeed);
+    SendCommand(SetSpeedCommand(displayIndex), timeouts_.setSpeed);
     PauseMs(kAfterSpeedCommandMs);
-    QCoreApplication::processEvents();
+    letEventsThrough();
     port_.reopen(displayIndex);
 
     PauseMs(kAfterReopenMs);
-    SendCommand(ClearScreenCommand(), timeouts.clearScreen);
+    SendCommand(ClearScreenCommand(), timeouts_.clearScreen);
     PauseMs(kAfterReopenMs);
-    SendCommand(ClearScreenCommand(), timeouts.clearScreen);
+    SendCommand(ClearScreenCommand(), timeouts_.clearScreen);
     const QString newText = BaudRateText(uint8_t(displayIndex));
     const bool changed = WaitReply() == 'O' && writeCentred("Current", 5) && writeCentred("Baud Rate:", 16) &&
                          writeCentred(newText.toLatin1(), 32);
@@ -156,9 +157,9 @@ bool DisplaySession::setBaud(int displayIndex, int pcIndex) {
     return changed;
 }
 
-QString DisplaySession::clearLog() {
+TransferOutcome DisplaySession::clearLog() {
     Pause pause(*this, Pause::End::Start);
-    QString error;
+    TransferOutcome error;
     if (config_.separateLog) {
         config_.logImage.fill(0xFF);
         error = WriteLogRecords(0, config_.is128x64() ? 2047 : 511);
@@ -169,20 +170,20 @@ QString DisplaySession::clearLog() {
         const int start = config_.layoutAreaLength();
         for (int i = start; i <= kLastImageLogByte; ++i) config_.image[size_t(i)] = 0xFF;
         error = WriteConfigBlocks(uint8_t(start / kConfigBlockSize), kInImageLogBlocksEnd);
-        if (!error.isEmpty()) std::copy_n(saved.begin(), 512, config_.image.begin());
+        if (!error.ok()) std::copy_n(saved.begin(), 512, config_.image.begin());
     }
     const PartialWrite write = PartialWrite::Log;
-    if (!error.isEmpty()) progress_.showMessage(withAdvice(error, error, &write));
+    if (!error.ok()) progress_.showMessage(withAdvice(error.text(), error.kind(), &write));
     else config_.logLoaded = false;
     return error;
 }
 
-QString DisplaySession::downloadLog() {
+TransferOutcome DisplaySession::downloadLog() {
     Pause pause(*this, Pause::End::Start);
     const int blocks = config_.is128x64() ? 256 : 512;
-    const QString error = readBlocksWithProgress(
+    const TransferOutcome error = readBlocksWithProgress(
         blocks, [this](int a) { return ReadLogBlock(a); }, 0);
-    if (!error.isEmpty()) progress_.showMessage(withAdvice(error, error));
+    if (!error.ok()) progress_.showMessage(withAdvice(error.text(), error.kind()));
     else config_.logLoaded = true;
     return error;
 }

@@ -22,7 +22,7 @@ void DisplaySession::pollStep() {
     if (!port_.isOpen()) {
         pollTimer_->setInterval(kClosedPortPollMs);
         scriptPosition_ = 0;
-        firmwareVersion.clear();
+        firmwareVersion_.clear();
         return;
     }
     if (scriptPosition_ >= kDemoScriptLength) scriptPosition_ = 0;
@@ -33,15 +33,15 @@ void DisplaySession::pollStep() {
     }
     if (entry.size() == 1 && entry[0] == kVersionMarker) {
         receiver_.clear();
-        firmwareVersion.clear();
+        firmwareVersion_.clear();
         port_.sendText(VersionQueryLine());
         // The next tick looks for the answer.
         noteVersionQuerySent(kVersionQueryPollMs);
         pollTimer_->setInterval(kVersionQueryPollMs);
-    } else if (!firmwareVersion.isEmpty()) {
+    } else if (!firmwareVersion_.isEmpty()) {
         if (entry.size() == 1 && entry[0] == kHeaderMarker) {
             pollStepRunning_ = true;
-            const bool ok = ReadConfigBlock(kHeaderBlock).isEmpty();
+            const bool ok = ReadConfigBlock(kHeaderBlock).ok();
             pollStepRunning_ = false;
             if (ok) emit headerReceived();
             if (auto command = std::exchange(afterPollStep_, nullptr)) QTimer::singleShot(0, this, command);

@@ -34,9 +34,8 @@ QString CheckConnectionAdvice(bool polish) {
                                      "display's and that the cable is plugged in.");
 }
 
-QString NoReplyAdvice(const QString& reason, bool polish) {
-    const bool noReply = reason.endsWith(ErrorText(ProtocolError::ReadTimeout, polish)) ||
-                         reason.endsWith(ErrorText(ProtocolError::WriteTimeout, polish));
+QString NoReplyAdvice(ProtocolError reason, bool polish) {
+    const bool noReply = reason == ProtocolError::ReadTimeout || reason == ProtocolError::WriteTimeout;
     return noReply ? CheckConnectionAdvice(polish) : QString();
 }
 

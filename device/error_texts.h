@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "outcome.h"
+
 namespace vorkal {
 
 enum class ProtocolError {
@@ -18,13 +20,15 @@ enum class ProtocolError {
 };
 
 QString ErrorText(ProtocolError error, bool polish);
+// What a device transaction or command returns: success, or what failed and its text.
+using TransferOutcome = Outcome<ProtocolError>;
 // The text a block write returns when its last attempt failed; k counts from 1.
 QString ConfigSendFailedText(int k, const QString& reason, bool polish);
 QString LogSendFailedText(int k, const QString& reason, bool polish);
 
 // The line added after a failure whose reason is that the display did not answer:
 // what to check. Empty for any other reason.
-QString NoReplyAdvice(const QString& reason, bool polish);
+QString NoReplyAdvice(ProtocolError reason, bool polish);
 // The same check, for any failure to read the display.
 QString CheckConnectionAdvice(bool polish);
 

@@ -50,7 +50,10 @@ int FirmwareUpdate::imageLength() const { return std::min<int>(image_.length, kF
 FirmwareUpdate::FileCheck FirmwareUpdate::loadFile(const QString& fileName) {
     const bool polish = session_.polish();
     FileCheck check;
-    if (!LoadHexFile(fileName, image_, polish, &check.refusal)) return check;
+    if (const HexLoad loaded = LoadHexFile(fileName, image_, polish); !loaded.ok()) {
+        check.refusal = loaded.text();
+        return check;
+    }
     if (!HasFirmwareMarker(image_)) {
         check.refusal =
             FirmwareUpdateText(FirmwareText::NotVorkalFirmware, polish) + "\r\n" + NotVorkalFirmwareReason(polish);
@@ -61,7 +64,7 @@ FirmwareUpdate::FileCheck FirmwareUpdate::loadFile(const QString& fileName) {
     check.refusal = BootAreaRefusal(image_, polish);
     if (!check.refusal.isEmpty()) return check;
     const QString next = PrintableVersion(FirmwareVersionText(image_));
-    const QString current = PrintableVersion(session_.firmwareVersion.left(5));
+    const QString current = PrintableVersion(session_.firmwareVersion().left(5));
     check.caption = FirmwareUpdateText(FirmwareText::ConfirmCaption, polish);
     check.question = ConfirmUpdateQuestion(current, next, polish);
     return check;
@@ -82,20 +85,20 @@ bool FirmwareUpdate::run() {
         bool& running;
         ~Restore() {
             running = false;
-            session.bootReceiveMode = false;
+            session.setBootReceiveMode(false);
             session.progress().setCancelEnabled(true);
             session.progress().hideProgress();
         }
     } restore{session_, running_};
 
     qCInfo(lcBoot) << "update of" << imageLength() << "bytes at" << port.baudRate() << "baud: reset to the boot loader";
-    session_.SendCommand(ResetCommand(), session_.timeouts.reset);
-    session_.bootReceiveMode = true;
+    session_.SendCommand(ResetCommand(), session_.timeouts().reset);
+    session_.setBootReceiveMode(true);
     session_.replyTimer()->stop();
 
     ProgramFirmware();
-    if (session_.boot.state == kBootSuccess) VerifyFirmware();
-    if (session_.boot.state != kBootSuccess) return false;
+    if (session_.boot().state == kBootSuccess) VerifyFirmware();
+    if (session_.boot().state != kBootSuccess) return false;
     qCInfo(lcBoot) << "programmed and verified; starting the firmware";
     SendBootCommand(kBootStartFirmware);
     session_.progress().showMessage(FirmwareUpdateText(FirmwareText::UpdateSuccessful, session_.polish()));
@@ -163,12 +166,12 @@ void FirmwareUpdate::fail(FirmwareText text, const QString& reason) {
 
 void FirmwareUpdate::ProgramFirmware() {
     if (!handshake() || !identify()) return;
-    BootReceiver& boot = session_.boot;
+    const BootReceiver& boot = session_.boot();
     ProgressSink& progress = session_.progress();
     const int length = imageLength();
     if (!ImageSuitsBlockSize(length, blockSize)) {
         fail(FirmwareText::IncompatibleFirmware, IncompatibleFirmwareReason(length, blockSize, session_.polish()));
-        boot.state = kBootFailure;
+        session_.setBootState(kBootFailure);
         return;
     }
 
@@ -182,7 +185,7 @@ void FirmwareUpdate::ProgramFirmware() {
     SendBootCommand(kBootProgram);
     if (!streamImage(length, true)) {
         fail(FirmwareText::ErrorDuringProgramming);
-        boot.state = kBootFailure;
+        session_.setBootState(kBootFailure);
         return;
     }
     if (!endStream(kProgramEndTimeoutMs, true)) fail(FirmwareText::ErrorDuringProgramming);
@@ -196,11 +199,11 @@ void FirmwareUpdate::VerifyFirmware() {
     progress.setProgressPosition(0);
     progress.setProgressCaption(FirmwareUpdateText(FirmwareText::Verifying, session_.polish()));
     SendBootCommand(kBootEscape);
-    session_.boot.state = 0;
+    session_.setBootState(0);
     SendBootCommand(kBootVerify);
     if (!streamImage(length, false)) {
         fail(FirmwareText::VerificationError);
-        session_.boot.state = kBootFailure;
+        session_.setBootState(kBootFailure);
         return;
     }
     if (!endStream(kVerifyEndTimeoutMs, false)) fail(FirmwareText::VerificationError);
@@ -208,10 +211,10 @@ void FirmwareUpdate::VerifyFirmware() {
 
 // The handshake string goes out every 100 ms until the boot loader answers 0xA6.
 bool FirmwareUpdate::handshake() {
-    BootReceiver& boot = session_.boot;
+    const BootReceiver& boot = session_.boot();
     ProgressSink& progress = session_.progress();
     QTimer* replyTimer = session_.replyTimer();
-    boot.state = 0;
+    session_.setBootState(0);
     progress.showProgress(kHandshakeBarMaximum);
     progress.setProgressPosition(0);
     progress.setProgressCaption(FirmwareUpdateText(FirmwareText::WaitingForConnect, session_.polish()));
@@ -222,17 +225,17 @@ bool FirmwareUpdate::handshake() {
         if (!replyTimer->isActive()) {  // ran out, Cancel, or the port went away
             fail(FirmwareText::NoCommunication);
             replyTimer->setInterval(kDesignTimeReplyMs);
-            boot.state = kBootFailure;
+            session_.setBootState(kBootFailure);
             return false;
         }
         progress.stepProgress();
         const int step = progress.progressPosition();
         if (step == kResetRepeatStep) {
             qCInfo(lcBoot) << "no handshake reply yet: reset again";
-            session_.SendCommand(ResetCommand(), session_.timeouts.reset);
+            session_.SendCommand(ResetCommand(), session_.timeouts().reset);
             session_.PauseMs(kPauseAfterResetMs);
             startReplyWait(handshakeTimeouts.afterResetMs, kBootReplyBytes);
-            boot.state = 0;
+            session_.setBootState(0);
         }
         if (step == kInstructionsStep) {
             qCInfo(lcBoot) << "no handshake reply yet: the user is asked to switch the display off and on";
@@ -247,7 +250,7 @@ bool FirmwareUpdate::handshake() {
 
 // The block size the boot loader reports names the processor.
 bool FirmwareUpdate::identify() {
-    BootReceiver& boot = session_.boot;
+    const BootReceiver& boot = session_.boot();
     const auto replied = [&boot] { return boot.state == kBootSuccess || boot.state == kBootFailure; };
     // A port that closed (a pulled cable, the window closed) answers no attempt: each would
     // only wait out its time-out, and a size remembered from before must not take the
@@ -255,13 +258,12 @@ bool FirmwareUpdate::identify() {
     const auto portGone = [this, &boot] {
         if (session_.port().isOpen()) return false;
         fail(FirmwareText::ErrorDuringProgramming);
-        boot.state = kBootFailure;
+        session_.setBootState(kBootFailure);
         return true;
     };
     for (int attempt = 1;; ++attempt) {
         if (portGone()) return false;
-        boot.state = 0;
-        boot.frameCount = -1;
+        session_.expectBootFrame();
         session_.progress().setCancelEnabled(false);
         SendBootCommand(kBootEscape);
         SendBootCommand(kBootIdentify);
@@ -281,7 +283,7 @@ bool FirmwareUpdate::identify() {
                 session_.progress().hideProgress();
                 if (attempt == kIdentifyAttempts) {
                     fail(FirmwareText::NotRecognizedProcessor);
-                    boot.state = kBootFailure;
+                    session_.setBootState(kBootFailure);
                     return false;
                 }
             }
@@ -292,7 +294,7 @@ bool FirmwareUpdate::identify() {
 }
 
 bool FirmwareUpdate::streamImage(int length, bool programming) {
-    BootReceiver& boot = session_.boot;
+    const BootReceiver& boot = session_.boot();
     const auto answered = [&boot] { return boot.state != 0; };
     int inBlock = 0;
     for (int j = 0; j < length; ++j) {
@@ -307,7 +309,7 @@ bool FirmwareUpdate::streamImage(int length, bool programming) {
         if (programming && ++inBlock == blockSize) {
             inBlock = 0;
             startReplyWait(kBlockTimeoutMs, kBootReplyBytes);
-            boot.state = 0;
+            session_.setBootState(0);
             session_.WaitUntil(answered);
             session_.replyTimer()->stop();
             if (boot.state == kBootFailure) return false;
@@ -318,11 +320,11 @@ bool FirmwareUpdate::streamImage(int length, bool programming) {
 }
 
 bool FirmwareUpdate::endStream(int timeoutMs, bool stepAfterPause) {
-    BootReceiver& boot = session_.boot;
+    const BootReceiver& boot = session_.boot();
     session_.PauseMs(waits.streamEndPauseMs);
     if (stepAfterPause) session_.progress().stepProgress();
     // Cleared before the command: the answer may already arrive within its pause.
-    boot.state = 0;
+    session_.setBootState(0);
     SendBootCommand(kBootEndOfData);
     startReplyWait(timeoutMs, kBootReplyBytes);
     session_.WaitUntil([&boot] { return boot.state != 0; });

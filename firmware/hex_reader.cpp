@@ -122,21 +122,16 @@ QString HexReadMessage(int result, bool polish, const HexRecordFault& fault, int
     }
 }
 
-bool LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish, QString* message) {
+HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish) {
     image.length = 0;
     image.firstBootAreaAddress = -1;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (message) *message = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly)) return {HexLoadError::Unreadable, file.errorString()};
     int lineNumber = 0;
     while (!file.atEnd()) {
         QByteArray chunk = file.readLine();
-        if (chunk.isEmpty() && file.error() != QFileDevice::NoError) {
-            if (message) *message = file.errorString();
-            return false;
-        }
+        if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+            return {HexLoadError::Unreadable, file.errorString()};
         if (chunk.endsWith('\n')) chunk.chop(1);
         if (chunk.endsWith('\r')) chunk.chop(1);
         // A lone CR ends a line too: otherwise the rest of a file written with CR line
@@ -147,13 +142,10 @@ bool LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish, QSt
             if (line.isEmpty()) continue;
             HexRecordFault fault;
             const int result = ParseHexRecord(line, image, &fault);
-            if (result < 0) {
-                if (message) *message = HexReadMessage(result, polish, fault, lineNumber);
-                return false;
-            }
+            if (result < 0) return {HexLoadError::BadRecord, HexReadMessage(result, polish, fault, lineNumber)};
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace vorkal

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+#include "outcome.h"
+
 namespace vorkal {
 
 constexpr int kFirmwareImageSize = 32500;
@@ -66,10 +68,16 @@ int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fa
 // `lineNumber` (counted from 1), in Polish or English.
 QString HexReadMessage(int result, bool polish, const HexRecordFault& fault = {}, int lineNumber = 0);
 
+enum class HexLoadError {
+    Unreadable,  // the file could not be opened or read: the system's reason
+    BadRecord,   // a record was refused: HexReadMessage of it
+};
+using HexLoad = Outcome<HexLoadError>;
+
 // Reads the whole file into `image` (which the caller has filled with the fill value);
 // every line up to the physical end is parsed, blank lines and trailing white space
-// aside. Lines may end in LF, CR LF or CR. On failure returns false with the message
-// for the user, in the window's language, in `message`.
-bool LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish, QString* message);
+// aside. Lines may end in LF, CR LF or CR. A failure's text is the message for the
+// user, in the window's language.
+HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish);
 
 }  // namespace vorkal

@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.write(input);
     file.close();
     FirmwareImage fromFile;
-    QString message;
-    (void)LoadHexFile(path, fromFile, size % 2 == 0, &message);
+    (void)LoadHexFile(path, fromFile, size % 2 == 0);
     return 0;
 }

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
             const double logFloorMs = 256 * (5 + 263) * kByteMs;
             const Figures lf = measure(logRuns, [&] {
                 for (int a = 0; a < 256; ++a)
-                    if (!s.form().session().ReadLogBlock(a).isEmpty()) return false;
+                    if (!s.form().session().ReadLogBlock(a).ok()) return false;
                 return true;
             });
             report("Log read 128 x 64 (256)", lf, logFloorMs);
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         if (!s.ok()) return 1;
         const Figures f = measure(logRuns, [&] {
             for (int a = 0; a < 256; ++a)
-                if (!s.form().session().ReadLogBlock(a).isEmpty()) return false;
+                if (!s.form().session().ReadLogBlock(a).ok()) return false;
             return true;
         });
         std::printf("%-28s median %8.1f ms  = %.3f ms an exchange, CPU %6.1f ms, UI thread %6.1f ms\n",

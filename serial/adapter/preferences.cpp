@@ -1,7 +1,6 @@
 #include "preferences.h"
 
 #include <QSettings>
-#include <stdexcept>
 
 namespace vorkal {
 
@@ -17,12 +16,13 @@ std::optional<int> readValue(const char* name) {
     return int(n);
 }
 
-void writeValue(const char* name, int value) {
+PreferenceWrite writeValue(const char* name, int value) {
     QSettings store("Brask", "Vorkal");
     store.setValue(name, value);
     store.sync();
     if (store.status() != QSettings::NoError || !store.isWritable())
-        throw std::runtime_error(QString("Failed to set data for '%1'").arg(name).toStdString());
+        return {PreferenceError::NotStored, QString("Failed to set data for '%1'").arg(name)};
+    return {};
 }
 
 }  // namespace
@@ -30,9 +30,9 @@ void writeValue(const char* name, int value) {
 std::optional<int> Preferences::readLang() { return readValue("Lang"); }
 std::optional<int> Preferences::readPort() { return readValue("Port"); }
 std::optional<int> Preferences::readSpeed() { return readValue("Speed"); }
-void Preferences::writeLang(int value) { writeValue("Lang", value); }
-void Preferences::writePort(int value) { writeValue("Port", value); }
-void Preferences::writeSpeed(int value) { writeValue("Speed", value); }
+PreferenceWrite Preferences::writeLang(int value) { return writeValue("Lang", value); }
+PreferenceWrite Preferences::writePort(int value) { return writeValue("Port", value); }
+PreferenceWrite Preferences::writeSpeed(int value) { return writeValue("Speed", value); }
 
 QString Preferences::readPortAdapter() { return QSettings("Brask", "Vorkal").value("PortAdapter").toString(); }
 

@@ -4,17 +4,24 @@
 #include <QString>
 #include <optional>
 
+#include "outcome.h"
+
 namespace vorkal {
+
+enum class PreferenceError {
+    NotStored,  // the store cannot be written
+};
+// A write to the store: its failure text is "Failed to set data for '<name>'".
+using PreferenceWrite = Outcome<PreferenceError>;
 
 struct Preferences {
     // A value that is absent or not an integer reads as absent.
     static std::optional<int> readLang();
     static std::optional<int> readPort();
     static std::optional<int> readSpeed();
-    // Throw std::runtime_error("Failed to set data for '<name>'") when the store cannot be written.
-    static void writeLang(int value);
-    static void writePort(int value);
-    static void writeSpeed(int value);
+    static PreferenceWrite writeLang(int value);
+    static PreferenceWrite writePort(int value);
+    static PreferenceWrite writeSpeed(int value);
     // The adapter of the stored port (ReadAdapterIdentity), so that it is found again
     // under another number; empty: none known. An empty one removes the value.
     static QString readPortAdapter();

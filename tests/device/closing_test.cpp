@@ -133,7 +133,7 @@ private:
             return;
         }
         case Phase::Connecting:
-            if (session.firmwareVersion.isEmpty() || session.waiting() || !form_.Button3->isEnabled()) return;
+            if (session.firmwareVersion().isEmpty() || session.waiting() || !form_.Button3->isEnabled()) return;
             phase_ = Phase::Preparing;
             // Send needs a configuration with an edit in it; after a Receive, Send and Load
             // Defaults keep their backup without reading the display first.

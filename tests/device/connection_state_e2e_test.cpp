@@ -35,7 +35,7 @@ protected:
     void stepUntilVersionQueryIsNext() {
         form->Timer2->stop();
         for (int i = 0; i <= 2 * kDemoScriptLength; ++i) {
-            ASSERT_TRUE(waitFor([this] { return !form->session().firmwareVersion.isEmpty(); }));
+            ASSERT_TRUE(waitFor([this] { return !form->session().firmwareVersion().isEmpty(); }));
             if (nextPollStepAsksVersion() && form->StaticText5->text() == "Connected") return;
             form->Timer2Timer();
         }
@@ -57,7 +57,7 @@ protected:
         const uint64_t queries = display->counters().versionQueries;
         if (!form->Timer2->isActive()) form->Timer2->start();
         ASSERT_TRUE(waitFor([&] {
-            return display->counters().versionQueries > queries && !form->session().firmwareVersion.isEmpty();
+            return display->counters().versionQueries > queries && !form->session().firmwareVersion().isEmpty();
         }));
         form->Timer2Timer();
         noteState();
@@ -122,7 +122,7 @@ TEST_F(ConnectionState, ASilentDisplayTurnsDisconnectedAfterTheTransfer) {
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].contains("Timeout")) << messages()[0].toStdString();
     EXPECT_FALSE(form->config.configurationLoaded);
-    EXPECT_TRUE(form->session().firmwareVersion.isEmpty());
+    EXPECT_TRUE(form->session().firmwareVersion().isEmpty());
     EXPECT_TRUE(waitTakingPollTicks([this] { return form->StaticText5->text() == "Disconnected"; }));
     EXPECT_FALSE(form->Button3->isEnabled());
     noteState();

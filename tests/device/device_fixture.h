@@ -98,7 +98,7 @@ protected:
         // the tests take it at once. The poll shows the answer at its next tick, half a
         // second later again; the tests take that tick as soon as the answer is in.
         form->Timer2Timer();
-        ASSERT_TRUE(waitFor([this] { return !form->session().firmwareVersion.isEmpty(); }))
+        ASSERT_TRUE(waitFor([this] { return !form->session().firmwareVersion().isEmpty(); }))
             << form->StaticText5->text().toStdString();
         form->Timer2Timer();
         // The poll enables the device buttons once the display has answered.
@@ -120,7 +120,7 @@ protected:
                     const int position = session.pollScriptPosition();
                     const bool asksVersion =
                         DemoScriptEntry(position < kDemoScriptLength ? position : 0) == QByteArray(1, kVersionMarker);
-                    const bool answered = !session.firmwareVersion.isEmpty();
+                    const bool answered = !session.firmwareVersion().isEmpty();
                     if (answered ? !shownConnected() : !asksVersion) form->Timer2Timer();
                 }
                 return done();
@@ -140,7 +140,7 @@ protected:
         DisplaySession::ReplyTimeouts t;
         for (int* ms : {&t.readBlock, &t.writeBlock, &t.writeText, &t.clearScreen, &t.setSpeed, &t.showLayout})
             *ms *= factor;
-        form->session().timeouts = t;
+        form->session().setTimeouts(t);
     }
 
     // The fixed pauses of Receive, Load Defaults and Set Baud at a millisecond, for tests
@@ -150,7 +150,7 @@ protected:
         p.betweenBlockReadsMs = 1;
         p.defaultsShownMs = 1;
         p.beforeSpeedChangeMs = 1;
-        form->session().pauses = p;
+        form->session().setPauses(p);
     }
 
     // Reply times for a display that answers nothing at all (muted or hung up), where the
@@ -160,7 +160,7 @@ protected:
         DisplaySession::ReplyTimeouts t;
         for (int* timeout : {&t.readBlock, &t.writeBlock, &t.writeText, &t.clearScreen, &t.setSpeed, &t.showLayout})
             *timeout = ms;
-        form->session().timeouts = t;
+        form->session().setTimeouts(t);
     }
 
     // Connected to an 84 x 48 display with log memory, every reply waited for long and the

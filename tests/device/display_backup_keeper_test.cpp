@@ -27,7 +27,7 @@ struct Keeper {
             [this](Image& dest) {
                 ++reads;
                 dest = display;
-                return readError;
+                return readError.isEmpty() ? TransferOutcome() : TransferOutcome(ProtocolError::ReadTimeout, readError);
             },
             folder, [this] { return when = when.addMSecs(1); });
     }

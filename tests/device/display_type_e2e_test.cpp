@@ -29,7 +29,7 @@ protected:
         display->withMemory([to](sim::DisplayMemory& m) { m.reset(to, "v1.23"); });
         const DisplayVariant v = VariantOf(to);
         ASSERT_TRUE(waitTakingPollTicks(
-            [&] { return form->config.variant() == v && !form->session().firmwareVersion.isEmpty(); }));
+            [&] { return form->config.variant() == v && !form->session().firmwareVersion().isEmpty(); }));
         form->Timer2Timer();
     }
 

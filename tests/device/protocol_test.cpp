@@ -251,25 +251,30 @@ TEST(BootReceiver, StateBytesAndFrames) {
     }
 }
 
+// The texts, and the kinds of failure after which the user is told what to check.
 TEST(Texts, ErrorTextsInBothLanguages) {
     struct Case {
         ProtocolError error;
         const char* en;
         const char* pl;
+        bool noReply;
     };
     const Case cases[] = {
-        {ProtocolError::Canceled, "Canceled", "Przerwano"},
-        {ProtocolError::ReadTimeout, "Timeout !!!", "Timeout !!!"},
-        {ProtocolError::WriteTimeout, "Timeout.", "Timeout."},
-        {ProtocolError::EepromError, "EEPROM Error !!!", "Błąd pamięci EEPROM !!!"},
-        {ProtocolError::HeaderError, "Header Error !!!", "Błąd nagłówka !!!"},
-        {ProtocolError::CrcError, "CRC error !!!", "Błąd CRC !!!"},
-        {ProtocolError::ConfigWriteError, "Write error !!!", "Błąd zapisu !!!"},
-        {ProtocolError::LogWriteError, "Write error.", "Błąd zapisu."},
+        {ProtocolError::Canceled, "Canceled", "Przerwano", false},
+        {ProtocolError::ReadTimeout, "Timeout !!!", "Timeout !!!", true},
+        {ProtocolError::WriteTimeout, "Timeout.", "Timeout.", true},
+        {ProtocolError::EepromError, "EEPROM Error !!!", "Błąd pamięci EEPROM !!!", false},
+        {ProtocolError::HeaderError, "Header Error !!!", "Błąd nagłówka !!!", false},
+        {ProtocolError::CrcError, "CRC error !!!", "Błąd CRC !!!", false},
+        {ProtocolError::ConfigWriteError, "Write error !!!", "Błąd zapisu !!!", false},
+        {ProtocolError::LogWriteError, "Write error.", "Błąd zapisu.", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.en);
         EXPECT_EQ(ErrorText(c.error, false), QString::fromUtf8(c.en));
         EXPECT_EQ(ErrorText(c.error, true), QString::fromUtf8(c.pl));
+        for (const bool polish : {false, true})
+            EXPECT_EQ(NoReplyAdvice(c.error, polish), c.noReply ? CheckConnectionAdvice(polish) : QString());
     }
     EXPECT_EQ(ConfigSendFailedText(12, "Timeout.", false), "Sending record 12 Failed !!!\r\nTimeout.");
     EXPECT_EQ(ConfigSendFailedText(3, "x", true), QString::fromUtf8("Wysyłanie rekordu 3 Nieudane !!!\r\nx"));

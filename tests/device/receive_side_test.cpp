@@ -52,14 +52,18 @@ TEST_F(ReceiveSide, FloodsNeitherHangNorGrow) {
         ASSERT_NO_FATAL_FAILURE(openQuiet());
         // No answer comes at all: shorter reply time-outs end the reads sooner, still
         // long enough for the checks on what happens meanwhile.
-        if (c.waitsForTimeouts) form->session().timeouts.readBlock = 40;
+        if (c.waitsForTimeouts) {
+            DisplaySession::ReplyTimeouts t = form->session().timeouts();
+            t.readBlock = 40;
+            form->session().setTimeouts(t);
+        }
         peer->flood(c.flood);
         ASSERT_TRUE(waitFor([this] { return peer->floodBytes() > 10000; }));
         int ticks = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
         ticker.start(20);
-        EXPECT_EQ(form->session().ReadConfigBlock(0), c.error);
+        EXPECT_EQ(form->session().ReadConfigBlock(0).text(), c.error);
         if (c.waitsForTimeouts) {
             EXPECT_GT(ticks, 5);  // the event loop ran during the reads
             EXPECT_GT(peer->floodBytes(), 100000u);
@@ -77,5 +81,5 @@ TEST_F(ReceiveSide, FloodsNeitherHangNorGrow) {
     QTest::qWait(200);
     peer->stopFlood();
     QTest::qWait(100);
-    EXPECT_EQ(form->session().ReadConfigBlock(0), QString());
+    EXPECT_EQ(form->session().ReadConfigBlock(0).text(), QString());
 }

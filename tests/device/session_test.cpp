@@ -29,17 +29,25 @@ size_t count(const std::vector<QByteArray>& lines, const QByteArray& line) {
 
 class Session : public ::testing::Test {
 protected:
+    void setTimeout(int DisplaySession::ReplyTimeouts::*timeout, int ms) {
+        DisplaySession::ReplyTimeouts t = session.timeouts();
+        t.*timeout = ms;
+        session.setTimeouts(t);
+    }
+    void setPause(int DisplaySession::SequencePauses::*pause, int ms) {
+        DisplaySession::SequencePauses p = session.pauses();
+        p.*pause = ms;
+        session.setPauses(p);
+    }
     void SetUp() override {
         port.session = &session;
         sink.session = &session;
         // Short enough for a quick suite, long enough that a loaded machine does not
         // turn a prompt reply into a time-out.
-        session.timeouts.readBlock = 40;
-        session.timeouts.writeBlock = 40;
-        session.timeouts.writeText = 40;
-        session.timeouts.clearScreen = 40;
-        session.timeouts.setSpeed = 40;
-        session.timeouts.showLayout = 40;
+        DisplaySession::ReplyTimeouts t;
+        for (int* ms : {&t.readBlock, &t.writeBlock, &t.writeText, &t.clearScreen, &t.setSpeed, &t.showLayout})
+            *ms = 40;
+        session.setTimeouts(t);
         QObject::connect(&session, &DisplaySession::variantAnnounced, [this](bool wide) {
             config.setVariant(wide ? DisplayVariant::D128x64 : DisplayVariant::D84x48);
         });
@@ -103,9 +111,9 @@ TEST_F(Session, ConfigBlockReadAgainstHostileReplies) {
         port.lines.clear();
         answerLine("\xF1r0", c.answer);
         // Where no reply line comes, the time-out is all there is to wait for: a short one.
-        session.timeouts.readBlock = c.error == "Timeout !!!" ? 10 : 40;
+        setTimeout(&DisplaySession::ReplyTimeouts::readBlock, c.error == "Timeout !!!" ? 10 : 40);
         config.image.fill(0xEE);
-        EXPECT_EQ(session.ReadConfigBlock(0), c.error);
+        EXPECT_EQ(session.ReadConfigBlock(0).text(), c.error);
         if (!c.image.isEmpty()) {
             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(config.image.data()), 16).toHex(), c.image.toHex());
         }
@@ -164,7 +172,7 @@ TEST_F(Session, LogBlockReadsAddressesAndErrors) {
         const QByteArray echo = c.command.mid(1);
         answerLine(c.command, answer((c.reply.isEmpty() ? blockReply(echo, data) : c.reply) + "\r\n"));
         config.logImage.fill(0);
-        EXPECT_EQ(session.ReadLogBlock(c.block), c.error);
+        EXPECT_EQ(session.ReadLogBlock(c.block).text(), c.error);
         EXPECT_EQ(count(port.lines, c.command), c.error.isEmpty() ? 1u : 11u);
         if (c.error.isEmpty()) {
             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(config.logImage.data()) + size * c.block, size), data);
@@ -181,9 +189,9 @@ TEST_F(Session, VersionLineSetsVariantAndLogFlagWithoutEndingAnExchange) {
                           {"v1.2", false, false}, {"v1.23*", true, true},  {"v9.99", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.constData());
-        session.firmwareVersion.clear();
+        session.portClosed();  // no display answered yet
         port.arrive(c.line + "\r\n");
-        EXPECT_EQ(session.firmwareVersion, c.line);
+        EXPECT_EQ(session.firmwareVersion(), c.line);
         EXPECT_EQ(config.separateLog, c.separateLog);
         EXPECT_EQ(config.is128x64(), c.wide);
     }
@@ -197,7 +205,7 @@ TEST_F(Session, VersionLineSetsVariantAndLogFlagWithoutEndingAnExchange) {
         "c",
         200);
     EXPECT_EQ(session.WaitReply(), 'O');
-    EXPECT_EQ(session.replyText, "O");
+    EXPECT_EQ(session.replyText(), "O");
 }
 
 TEST_F(Session, ClosedPortAndRefusedSends) {
@@ -209,9 +217,9 @@ TEST_F(Session, ClosedPortAndRefusedSends) {
         500);
     EXPECT_FALSE(session.replyTimer()->isActive());
     EXPECT_EQ(session.WaitReply(), '!');
-    EXPECT_EQ(session.ReadConfigBlock(3), "Timeout !!!");
-    EXPECT_EQ(session.WriteConfigBlocks(0, 8), QString());
-    EXPECT_EQ(session.WriteLogRecords(0, 511), QString());
+    EXPECT_EQ(session.ReadConfigBlock(3).text(), "Timeout !!!");
+    EXPECT_EQ(session.WriteConfigBlocks(0, 8).text(), QString());
+    EXPECT_EQ(session.WriteLogRecords(0, 511).text(), QString());
     EXPECT_FALSE(session.WriteDisplayText(0, 0, 1, 0, "x"));
     EXPECT_TRUE(port.wire.isEmpty());
 
@@ -226,7 +234,7 @@ TEST_F(Session, ClosedPortAndRefusedSends) {
     EXPECT_FALSE(session.WriteDisplayText(0, 0, 1, 0, QByteArray(17, 'x')));
     EXPECT_TRUE(session.WriteDisplayText(2, 16, 1, 0, QByteArray(16, 'x')));
     // Nothing to write: the window is shown and closed again.
-    EXPECT_EQ(session.WriteConfigBlocks(5, 4), QString());
+    EXPECT_EQ(session.WriteConfigBlocks(5, 4).text(), QString());
     EXPECT_EQ(sink.shows, 1);
     EXPECT_FALSE(sink.visible);
     ASSERT_EQ(port.lines.size(), 1u);
@@ -249,7 +257,7 @@ TEST_F(Session, WritesRetryAndCountRecords) {
         if (line[2] == '3') return {};
         return answer("O\r\n");
     };
-    EXPECT_EQ(session.WriteConfigBlocks(1, 3), "Sending record 3 Failed !!!\r\nTimeout.");
+    EXPECT_EQ(session.WriteConfigBlocks(1, 3).text(), "Sending record 3 Failed !!!\r\nTimeout.");
     EXPECT_EQ(port.lines.size(), 1u + 4u + 11u);
     EXPECT_FALSE(sink.visible);
     EXPECT_EQ(sink.maximum, 3);
@@ -261,32 +269,68 @@ TEST_F(Session, WritesRetryAndCountRecords) {
     port.respond = [](const QByteArray& line) {
         return line.startsWith("\xFB") && line[2] != '0' ? answer("N\r\n") : answer("O\r\n");
     };
-    EXPECT_EQ(session.WriteLogRecords(0, 5), QString::fromUtf8("Wysłanie rekordu 2 Nieudane !!!\r\nBłąd zapisu."));
+    EXPECT_EQ(session.WriteLogRecords(0, 5).text(), QString::fromUtf8("Wysłanie rekordu 2 Nieudane !!!\r\nBłąd zapisu."));
     EXPECT_EQ(port.lines.size(), 1u + 11u);
 }
 
 TEST_F(Session, CancelEndsTheExchangeAndHoldsUntilTheWindowIsShownAgain) {
     // Nobody answers; Cancel comes in the middle of the first wait.
-    session.timeouts.writeBlock = 5000;
+    setTimeout(&DisplaySession::ReplyTimeouts::writeBlock, 5000);
     QTimer::singleShot(20, [this] { session.cancel(); });
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(session.WriteConfigBlocks(0, 8), "Canceled");
+    EXPECT_EQ(session.WriteConfigBlocks(0, 8).text(), "Canceled");
     EXPECT_LT(t.elapsed(), 2000);
     EXPECT_EQ(port.lines.size(), 1u);
     EXPECT_FALSE(sink.visible);
-    EXPECT_EQ(session.boot.state, BootReceiver::kNoReply);
+    EXPECT_EQ(session.boot().state, BootReceiver::kNoReply);
     // Still cancelled: the next transaction ends after one exchange.
     polish = true;
-    EXPECT_EQ(session.ReadConfigBlock(0), "Przerwano");
+    EXPECT_EQ(session.ReadConfigBlock(0).text(), "Przerwano");
     EXPECT_EQ(port.lines.size(), 2u);
     // Showing the progress window clears the flag.
     polish = false;
-    session.timeouts.readBlock = 10;  // nobody answers
+    setTimeout(&DisplaySession::ReplyTimeouts::readBlock, 10);  // nobody answers
     sink.showProgress(1);
     sink.hideProgress();
-    EXPECT_EQ(session.ReadConfigBlock(0), "Timeout !!!");
+    EXPECT_EQ(session.ReadConfigBlock(0).text(), "Timeout !!!");
     EXPECT_EQ(port.lines.size(), 13u);
+}
+
+// A fixed pause lasts its whole time whatever the display sends meanwhile; Cancel, or
+// the port closing under it, ends it at once.
+TEST_F(Session, OnlyCancelOrAClosedPortEndAPauseEarly) {
+    struct Case {
+        const char* name;
+        std::function<void()> at30ms;
+        bool endsEarly;
+    };
+    const Case cases[] = {
+        // The answer to the command sent before the pause, and a version line after it.
+        {"a reply", [this] { port.arrive("v1.23 \r\n"); }, false},
+        {"Cancel", [this] { session.cancel(); }, true},
+        {"the port closed",
+         [this] {
+             port.open = false;
+             session.portClosed();
+         },
+         true},
+        // Set Baud reopens the port; its close may be told once the port is open again.
+        {"a close told after the port opened again", [this] { session.portClosed(); }, false},
+    };
+    port.respond = [](const QByteArray&) { return std::vector<Chunk>{{20, "O\r\n"}}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.open = true;
+        session.SendCommand("\xF5", 1000);
+        QTimer::singleShot(30, c.at30ms);
+        QElapsedTimer t;
+        t.start();
+        session.PauseMs(600);
+        if (c.endsEarly) EXPECT_LT(t.elapsed(), 400);
+        else EXPECT_GE(t.elapsed(), 600);
+        EXPECT_FALSE(session.busy());
+    }
 }
 
 TEST_F(Session, BootModeTakesOneByteAtATime) {
@@ -296,30 +340,30 @@ TEST_F(Session, BootModeTakesOneByteAtATime) {
         if (line == "burst") return answer("\xA8\x03\x56\x78");
         return {};
     };
-    session.bootReceiveMode = true;
+    session.setBootReceiveMode(true);
     QTimer* timer = session.replyTimer();
     const auto waitFor = [&](uint8_t state) {
         timer->start(2000);  // bounds the wait
-        session.WaitUntil([&] { return session.boot.state == state || !timer->isActive(); });
+        session.WaitUntil([&] { return session.boot().state == state || !timer->isActive(); });
         timer->stop();
     };
     port.sendText("frame\n");
     waitFor(BootReceiver::kFrameDone);
-    EXPECT_EQ(session.boot.state, BootReceiver::kFrameDone);
-    EXPECT_EQ(session.boot.frameValue, 0x1234u);
+    EXPECT_EQ(session.boot().state, BootReceiver::kFrameDone);
+    EXPECT_EQ(session.boot().frameValue, 0x1234u);
     // A frame that arrives in one burst is still taken a byte per event.
-    session.boot.state = 0;
+    session.setBootState(0);
     port.sendText("burst\n");
     waitFor(BootReceiver::kFrameDone);
-    EXPECT_EQ(session.boot.frameValue, 0x5678u);
+    EXPECT_EQ(session.boot().frameValue, 0x5678u);
     port.sendText("single\n");
     waitFor(0x4F);
-    EXPECT_EQ(session.boot.state, 0x4F);
-    EXPECT_TRUE(session.replyText.isEmpty());  // no text line was assembled
+    EXPECT_EQ(session.boot().state, 0x4F);
+    EXPECT_TRUE(session.replyText().isEmpty());  // no text line was assembled
     // The reply timer's run-out leaves "no reply".
     timer->start(20);
     session.WaitUntil([&] { return !timer->isActive(); });
-    EXPECT_EQ(session.boot.state, BootReceiver::kNoReply);
+    EXPECT_EQ(session.boot().state, BootReceiver::kNoReply);
 }
 
 TEST_F(Session, PollScriptAndAHeaderReadThatAnswersLate) {
@@ -331,7 +375,7 @@ TEST_F(Session, PollScriptAndAHeaderReadThatAnswersLate) {
         if (line == QByteArray("\xF1rO")) return {{90, blockReply("O", header) + "\r\n"}};
         return {};
     };
-    session.timeouts.readBlock = 300;
+    setTimeout(&DisplaySession::ReplyTimeouts::readBlock, 300);
     int headers = 0;
     QObject::connect(&session, &DisplaySession::headerReceived, [&] { ++headers; });
     QTimer* poll = session.pollTimer();
@@ -356,7 +400,7 @@ TEST_F(Session, PollScriptAndAHeaderReadThatAnswersLate) {
     t.start();
     while (DemoScriptEntry(session.pollScriptPosition()) != QByteArray(1, kHeaderMarker) && t.elapsed() < 8000) {
         session.pollStep();
-        while (session.firmwareVersion.isEmpty() && t.elapsed() < 8000)
+        while (session.firmwareVersion().isEmpty() && t.elapsed() < 8000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     poll->start();
@@ -380,7 +424,7 @@ TEST_F(Session, PollScriptAndAHeaderReadThatAnswersLate) {
     // A closed port: the poll slows down and forgets the display.
     port.open = false;
     session.pollStep();
-    EXPECT_TRUE(session.firmwareVersion.isEmpty());
+    EXPECT_TRUE(session.firmwareVersion().isEmpty());
     EXPECT_EQ(poll->interval(), 100);
 
     // Closed and opened again between two ticks, mid-script: the next tick asks for the
@@ -388,9 +432,9 @@ TEST_F(Session, PollScriptAndAHeaderReadThatAnswersLate) {
     port.open = true;
     session.pollStep();
     t.restart();
-    while (session.firmwareVersion.isEmpty() && t.elapsed() < 8000)
+    while (session.firmwareVersion().isEmpty() && t.elapsed() < 8000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    ASSERT_FALSE(session.firmwareVersion.isEmpty());
+    ASSERT_FALSE(session.firmwareVersion().isEmpty());
     for (int i = 0; i < 2; ++i) session.pollStep();
     EXPECT_NE(port.lines.back(), QByteArray("\xF6v"));
     session.portClosed();
@@ -425,7 +469,7 @@ TEST_F(Session, ReceiveStopsAtTheFailingBlockAndPausesThePoll) {
     config.image.fill(0xEE);
     session.pollTimer()->start();
 
-    EXPECT_EQ(session.receiveConfiguration(), "Timeout !!!");
+    EXPECT_EQ(session.receiveConfiguration().text(), "Timeout !!!");
     EXPECT_TRUE(pollStoppedDuringTransfer);
     EXPECT_EQ(sink.messages, QStringList{"Error\r\nTimeout !!!\r\nCheck that the display is switched on, that the "
                                          "speed (BAUD) matches the display's and that the cable is plugged in."});
@@ -464,7 +508,7 @@ TEST_F(Session, EveryBlockReadLeavesTheDisplayTenQuietMillisecondsAfterItsAnswer
         return {};
     };
     std::array<uint8_t, kImageSize> copy{};
-    ASSERT_EQ(session.readConfigurationInto(copy), QString());
+    ASSERT_EQ(session.readConfigurationInto(copy).text(), QString());
     ASSERT_EQ(sentAt.size(), 33u);
     ASSERT_EQ(answeredAt.size(), 33u);
     for (size_t i = 0; i + 1 < sentAt.size(); ++i) {
@@ -488,7 +532,7 @@ TEST_F(Session, AllBlocksReadComesWithTheLastBlockBeforeTheClosingPause) {
         });
         return {};
     };
-    session.pauses.betweenBlockReadsMs = 30;
+    setPause(&DisplaySession::SequencePauses::betweenBlockReadsMs, 30);
     config.image.fill(0xEE);
     int announcements = 0;
     bool imageWholeAtSignal = false, ranInsideTheReceive = false;
@@ -504,7 +548,7 @@ TEST_F(Session, AllBlocksReadComesWithTheLastBlockBeforeTheClosingPause) {
         ++received;
         EXPECT_EQ(announcements, 1);  // the signal came first
     });
-    ASSERT_EQ(session.receiveConfiguration(), QString());
+    ASSERT_EQ(session.receiveConfiguration().text(), QString());
     const qint64 returnedAt = clock.nsecsElapsed();
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(received, 1);
@@ -514,14 +558,14 @@ TEST_F(Session, AllBlocksReadComesWithTheLastBlockBeforeTheClosingPause) {
 
     // The other block reads say the same; a read whose last block fails does not.
     std::array<uint8_t, kImageSize> copy{};
-    EXPECT_EQ(session.readConfigurationInto(copy), QString());
+    EXPECT_EQ(session.readConfigurationInto(copy).text(), QString());
     EXPECT_EQ(announcements, 2);
     port.respond = [](const QByteArray& line) -> std::vector<Chunk> {
         if (!line.startsWith("\xF1r") || line[2] == DigitChar(31)) return {};
         return answer(blockReply(line.mid(2, 1), QByteArray(16, char(line[2]))) + "\r\n");
     };
-    session.pauses.betweenBlockReadsMs = 1;
-    EXPECT_EQ(session.receiveConfiguration(), "Timeout !!!");
+    setPause(&DisplaySession::SequencePauses::betweenBlockReadsMs, 1);
+    EXPECT_EQ(session.receiveConfiguration().text(), "Timeout !!!");
     EXPECT_EQ(announcements, 2);
 }
 
@@ -531,10 +575,10 @@ TEST_F(Session, ReadingIntoASeparateBufferLeavesTheImageAlone) {
         return answer(blockReply(line.mid(2, 1), QByteArray(16, char(line[2]))) + "\r\n");
     };
     config.image.fill(0xEE);
-    session.pauses.betweenBlockReadsMs = 1;  // Receive runs with the program's pause above
+    setPause(&DisplaySession::SequencePauses::betweenBlockReadsMs, 1);  // Receive runs with the program's pause above
     const auto before = config.image;
     std::array<uint8_t, kImageSize> copy{};
-    EXPECT_EQ(session.readConfigurationInto(copy), QString());
+    EXPECT_EQ(session.readConfigurationInto(copy).text(), QString());
     EXPECT_EQ(config.image, before);
     for (int b = 0; b < 32; ++b) EXPECT_EQ(copy[size_t(16 * b)], '0' + b) << b;
     EXPECT_EQ(copy[16 * 32], 0);
@@ -549,7 +593,7 @@ TEST_F(Session, SendShowsTheLayoutEvenAfterAFailure) {
         port.lines.clear();
         sink.messages.clear();
         port.respond = [refuse](const QByteArray&) { return answer(refuse ? "N\r\n" : "O\r\n"); };
-        EXPECT_EQ(session.sendConfiguration().isEmpty(), !refuse);
+        EXPECT_EQ(session.sendConfiguration().ok(), !refuse);
         ASSERT_FALSE(port.lines.empty());
         EXPECT_EQ(port.lines.back(), QByteArray("\xF9l2"));
         EXPECT_EQ(port.lines.size(), refuse ? 11u + 1u : 9u + 1u);
@@ -567,7 +611,7 @@ TEST_F(Session, ClearLogInTheImageKeepsTheImage) {
     config.logLoaded = true;
     port.respond = [](const QByteArray&) { return answer("O\r\n"); };
     const auto before = config.image;
-    EXPECT_EQ(session.clearLog(), QString());
+    EXPECT_EQ(session.clearLog().text(), QString());
     EXPECT_EQ(config.image, before);
     EXPECT_FALSE(config.logLoaded);
     // Blocks 8..31, bytes 135..503 as 0xFF.
@@ -582,7 +626,7 @@ TEST_F(Session, ClearLogInTheImageKeepsTheImage) {
 }
 
 TEST_F(Session, SetBaudFollowsTheDisplayOrFallsBack) {
-    session.pauses.beforeSpeedChangeMs = 1;  // the window's test runs Set Baud with the program's pauses
+    setPause(&DisplaySession::SequencePauses::beforeSpeedChangeMs, 1);  // the window's test runs Set Baud with the program's pauses
     for (const bool answers : {true, false}) {
         SCOPED_TRACE(answers);
         port.lines.clear();

@@ -119,7 +119,7 @@ TEST_P(SlowLineTransfers, ReceiveSendAndLogDownload) {
         DisplaySession::PollPause pause(session, DisplaySession::PollPause::End::Start);
         for (int block : {0, 1, 2, logBlocks - 1}) {
             SCOPED_TRACE(block);
-            EXPECT_EQ(session.ReadLogBlock(block), QString());
+            EXPECT_EQ(session.ReadLogBlock(block).text(), QString());
             EXPECT_TRUE(Same(log.data(), form->config.logImage.data(), blockSize * block, blockSize * (block + 1)));
         }
     }

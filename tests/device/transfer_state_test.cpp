@@ -2,17 +2,22 @@
 // at a time, the status behind an error box, the image as it now is after a cancelled
 // read, and the questions before destructive commands.
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QRadioButton>
 #include <QTimer>
 #include <array>
+#include <tuple>
 
 #include "config_image.h"
 #include "device_fixture.h"
 #include "layout_editor.h"
 #include "preview_grid.h"
 #include "preview_renderer.h"
+#include "track_window.h"
 #include "../firmware/firmware_files.h"
 
 using namespace vorkal;
@@ -42,6 +47,108 @@ protected:
         if (f.open(QIODevice::WriteOnly)) f.write(ToHex(MakeFirmware(1300, "v1.23")));
         return path;
     }
+    // Each transfer a user starts, started as the user starts it.
+    struct Transfer {
+        const char* name;
+        std::function<void(TForm1&, ScriptedDialogs&)> start;
+    };
+    std::vector<Transfer> userTransfers() const {
+        return {
+            {"Receive", [](TForm1& f, ScriptedDialogs&) { f.Button3->click(); }},
+            {"Send", [](TForm1& f, ScriptedDialogs&) { f.Button4->click(); }},
+            {"Load Defaults",
+             [](TForm1& f, ScriptedDialogs& d) {
+                 d.answers.push_back(MsgAnswer::Yes);
+                 f.Button7->click();
+             }},
+            {"Set Baud", [](TForm1& f, ScriptedDialogs&) { f.Button8->click(); }},
+            {"Clear Log",
+             [](TForm1& f, ScriptedDialogs& d) {
+                 f.config.logLoaded = true;  // no download on the way to the log view
+                 f.Button6->click();
+                 d.answers.push_back(MsgAnswer::Yes);
+                 f.Button9->click();
+             }},
+            {"log download",
+             [](TForm1& f, ScriptedDialogs&) {
+                 f.config.logLoaded = false;
+                 f.Button6->click();
+             }},
+            {"firmware update",
+             [hex = hexFile()](TForm1& f, ScriptedDialogs& d) {
+                 d.fileAnswers.push_back({hex, 1});
+                 d.answers.push_back(MsgAnswer::Yes);
+                 f.Button11->click();
+             }},
+        };
+    }
+    // Every click and key the window takes, as its signal or event brings it, whatever
+    // the enabled state of the control: what the one guard has to stop. The last one
+    // (a mouse move without a press) does nothing even when it runs.
+    void everyClickAndKey() {
+        TForm1& f = *form;
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(20, 20), f.StringGrid1->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(f.StringGrid1, &menu);
+        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Backtab})
+            QTest::keyClick(f.StringGrid1, key);
+        QTest::keyClick(f.StringGrid1, Qt::Key_Right, Qt::ShiftModifier);
+        for (QLineEdit* e : {f.Edit1, f.Edit2, f.Edit3, f.Edit4}) QTest::keyClick(e, Qt::Key_Return);
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QCoreApplication::sendEvent(f.Edit1, &focusOut);
+        f.undoAction->trigger();
+        f.redoAction->trigger();
+        for (QPushButton* b : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button5, f.Button6, f.Button7, f.Button8,
+                               f.Button9, f.Button10, f.Button11, f.TrackButton})
+            emit b->clicked();
+        for (TComboBox* c : {f.ComboBox1, f.ComboBox2, f.ComboBox4}) emit c->activated(c->count() - 1);
+        emit f.ComboBox4->dropDown();
+        // The boxes and radio groups show another choice first, as a click leaves them,
+        // so that a handler that ran would change the image, the layout or the language;
+        // they are put back after.
+        for (QCheckBox* c : {f.CheckBox1, f.CheckBox2}) {
+            c->setChecked(!c->isChecked());
+            emit c->clicked();
+            c->setChecked(!c->isChecked());
+        }
+        for (TRadioGroup* r : {f.RadioGroup1, f.RadioGroup2, f.RadioGroup3, f.RadioGroup6}) {
+            const int index = r->itemIndex();
+            emit r->button(index == 0 ? 1 : 0)->clicked();
+            const QSignalBlocker quiet(r);
+            r->setItemIndex(index);
+        }
+        for (TUpDown* u : {f.UpDown1, f.UpDown2, f.UpDown3, f.UpDown4}) emit u->clicked(u->position() + 1);
+        emit f.StringGrid2->cellDoubleClicked(1, 0);
+        emit f.StringGrid1->mousePressed(Qt::LeftButton, 40, 40);
+        emit f.StringGrid1->mouseReleased(Qt::LeftButton, 80, 80);
+        emit f.StringGrid1->mouseMoved(60, 60);
+    }
+    // What any action the clicks and keys reach would change.
+    struct Marks {
+        size_t shown;
+        int undoSteps, redoSteps;
+        bool polish, portOpen, trackWindow, unsaved;
+        TForm1::View view;
+        int layout, entry, pcSpeed;
+        bool operator==(const Marks& o) const {
+            return std::tie(shown, undoSteps, redoSteps, polish, portOpen, trackWindow, unsaved, view, layout, entry,
+                            pcSpeed) == std::tie(o.shown, o.undoSteps, o.redoSteps, o.polish, o.portOpen,
+                                                 o.trackWindow, o.unsaved, o.view, o.layout, o.entry, o.pcSpeed);
+        }
+    };
+    Marks marks() const {
+        const TForm1& f = *form;
+        return {scripted.shown.size(),
+                f.edits.history().undoCount(),
+                f.edits.history().redoCount(),
+                f.languagePolish,
+                f.AfComPort1->IsOpen(),
+                f.trackWindow() && f.trackWindow()->isVisible(),
+                f.edits.hasUnsavedChanges(),
+                f.view(),
+                f.config.selectedLayout,
+                f.ComboBox1->currentIndex(),
+                f.ComboBox2->currentIndex()};
+    }
     // The element list, the position controls and the preview show the image as it is.
     void expectShowsTheImage() const {
         const int i = form->ComboBox1->currentIndex();
@@ -58,44 +165,13 @@ protected:
 }  // namespace
 
 TEST_F(TransferState, EveryUserTransferHoldsTheOtherActionsUntilItEnds) {
-    struct Case {
-        const char* name;
-        std::function<void(TForm1&, ScriptedDialogs&)> act;
-    };
-    const Case cases[] = {
-        {"Receive", [](TForm1& f, ScriptedDialogs&) { f.Button3->click(); }},
-        {"Send", [](TForm1& f, ScriptedDialogs&) { f.Button4->click(); }},
-        {"Load Defaults",
-         [](TForm1& f, ScriptedDialogs& d) {
-             d.answers.push_back(MsgAnswer::Yes);
-             f.Button7->click();
-         }},
-        {"Set Baud", [](TForm1& f, ScriptedDialogs&) { f.Button8->click(); }},
-        {"Clear Log",
-         [](TForm1& f, ScriptedDialogs& d) {
-             f.config.logLoaded = true;  // no download on the way to the log view
-             f.Button6->click();
-             d.answers.push_back(MsgAnswer::Yes);
-             f.Button9->click();
-         }},
-        {"log download",
-         [](TForm1& f, ScriptedDialogs&) {
-             f.config.logLoaded = false;
-             f.Button6->click();
-         }},
-        {"firmware update",
-         [hex = hexFile()](TForm1& f, ScriptedDialogs& d) {
-             d.fileAnswers.push_back({hex, 1});
-             d.answers.push_back(MsgAnswer::Yes);
-             f.Button11->click();
-         }},
-    };
+    const std::vector<Transfer> cases = userTransfers();
     startDisplay(SimVariant::D84x48Log);
     ASSERT_NO_FATAL_FAILURE(connect());
     shortenSequencePauses();  // what is held, not for how long
     form->Button3->click();   // a configuration to send and edit
     ASSERT_TRUE(form->config.configurationLoaded);
-    for (const Case& c : cases) {
+    for (const Transfer& c : cases) {
         SCOPED_TRACE(c.name);
         scripted.shown.clear();
         if (form->view() == TForm1::View::Log) form->Button6->click();
@@ -126,7 +202,7 @@ TEST_F(TransferState, EveryUserTransferHoldsTheOtherActionsUntilItEnds) {
             shownAfterClicks = scripted.shown.size() - shownBefore;
         });
         sampler.start(2);
-        c.act(*form, scripted);
+        c.start(*form, scripted);
         sampler.stop();
         display->setReplyDelayMs(0);
         ASSERT_TRUE(sampled);
@@ -139,6 +215,83 @@ TEST_F(TransferState, EveryUserTransferHoldsTheOtherActionsUntilItEnds) {
         // Everything is back once it has ended (the poll may take a tick to show it).
         if (form->view() == TForm1::View::Log) form->Button6->click();
         EXPECT_TRUE(waitTakingPollTicks([&] { return enabledStates() == before; }, 8000));
+    }
+}
+
+// The controls held during a transfer aside, every click and key reaches the one guard
+// of the window's actions: during each transfer, and during the status poll's own read
+// of the header block, nothing starts (no question, no file dialog, no menu, no edit,
+// no command to the display, no other view); after a user transfer nothing is left to
+// run either.
+TEST_F(TransferState, NoClickOrKeyStartsAnythingWhileTheDisplayIsBusy) {
+    bool burstDone = false;
+    std::vector<Transfer> transfers = userTransfers();
+    transfers.push_back({"poll header read", [&burstDone](TForm1&, ScriptedDialogs&) {
+                             EXPECT_TRUE(waitFor([&] { return burstDone; }, 10000));
+                         }});
+    startDisplay(SimVariant::D84x48Log);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    shortenSequencePauses();
+    form->Button3->click();  // a configuration to edit
+    ASSERT_TRUE(form->config.configurationLoaded);
+    // A step to undo and one to redo, saved: Receive asks nothing first.
+    form->PreviewKeyPress(Qt::Key_Right, Qt::NoModifier);
+    form->PreviewKeyPress(Qt::Key_Right, Qt::NoModifier);
+    form->UndoEdit();
+    form->edits.markSaved();
+    ASSERT_TRUE(form->undoAction->isEnabled() && form->redoAction->isEnabled());
+    form->StringGrid1->setFocus();
+    for (const Transfer& t : transfers) {
+        SCOPED_TRACE(t.name);
+        const bool pollRead = QString(t.name) == "poll header read";
+        if (form->view() == TForm1::View::Log) form->Button6->click();
+        ASSERT_TRUE(waitTakingPollTicks([this] { return form->Button3->isEnabled(); }));
+        ASSERT_FALSE(form->session().busy());
+        display->setReplyDelayMs(pollRead ? 40 : 3);
+        const uint64_t start = display->counters().commands;
+        burstDone = false;
+        bool popup = false;
+        Marks during{}, afterBurst{};
+        uint64_t commandsInBurst = 0;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            const bool underWay = pollRead ? form->session().pollStepRunning()
+                                           : display->counters().commands >= start + 3 ||
+                                                 (form->Form2->isVisible() && form->Form2->ProgressBar1->value() >= 2);
+            if (burstDone || !underWay) return;
+            burstDone = true;
+            ASSERT_TRUE(form->session().busy());
+            // A menu that opened would wait for the user: closed, and counted.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (QWidget* menu = QApplication::activePopupWidget()) {
+                    popup = true;
+                    menu->close();
+                }
+            });
+            closer.start(20);
+            during = marks();
+            const uint64_t before = display->counters().commands;
+            everyClickAndKey();
+            // A command the transfer itself sent just before may still arrive meanwhile.
+            commandsInBurst = display->counters().commands - before;
+            afterBurst = marks();
+            display->setReplyDelayMs(0);
+        });
+        sampler.start(2);
+        t.start(*form, scripted);
+        sampler.stop();
+        display->setReplyDelayMs(0);
+        ASSERT_TRUE(burstDone);
+        EXPECT_TRUE(afterBurst == during) << "an action ran inside the transfer";
+        EXPECT_FALSE(popup);
+        EXPECT_LE(commandsInBurst, 1u);
+        // Nothing was kept to run once the display is free again (the header read keeps
+        // the last action asked for: a mouse move that does nothing).
+        const Marks ended = marks();
+        QTest::qWait(100);
+        EXPECT_TRUE(marks() == ended) << "an action ran after the transfer";
+        EXPECT_TRUE(form->AfComPort1->IsOpen());
     }
 }
 
@@ -166,7 +319,7 @@ TEST_F(TransferState, ThePollsOwnReadsLeaveTheControlsAlone) {
     EXPECT_TRUE(waitFor(
         [&] {
             if (display->counters().replies >= replies + 2) return true;
-            if (!form->session().firmwareVersion.isEmpty() && !form->session().waiting()) form->Timer2Timer();
+            if (!form->session().firmwareVersion().isEmpty() && !form->session().waiting()) form->Timer2Timer();
             return false;
         },
         10000));
@@ -207,7 +360,7 @@ TEST_F(TransferState, MoreThanEightLayoutsKeepTheUsersChoicesAcrossHeaderReads) 
         EXPECT_TRUE(waitFor(
             [&] {
                 if (display->counters().replies >= replies + 3) return true;
-                if (!form->session().firmwareVersion.isEmpty() && !form->session().waiting()) form->Timer2Timer();
+                if (!form->session().firmwareVersion().isEmpty() && !form->session().waiting()) form->Timer2Timer();
                 return false;
             },
             10000));

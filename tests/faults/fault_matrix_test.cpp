@@ -86,7 +86,7 @@ protected:
         scripted.shown.clear();
         form->Timer2->stop();
         std::array<uint8_t, 16> block{};
-        ASSERT_EQ(form->session().ReadConfigBlockInto(31, block.data()), QString());
+        ASSERT_EQ(form->session().ReadConfigBlockInto(31, block.data()).text(), QString());
         imageBefore = form->config.image;
         logBefore = form->config.logImage;
     }
@@ -141,7 +141,7 @@ protected:
         EXPECT_EQ(readFile(setPath()), savedSet);
         EXPECT_EQ(readFile(logPath()), savedLog);
         EXPECT_FALSE(form->Form2->isVisible());
-        EXPECT_FALSE(form->session().bootReceiveMode);
+        EXPECT_FALSE(form->session().bootReceiveMode());
         EXPECT_FALSE(form->session().waiting());
         EXPECT_TRUE(form->Timer2->isActive());
         auto ran = std::make_shared<bool>(false);
@@ -167,7 +167,7 @@ protected:
     // query, and once the answer is in, the tick that shows it.
     void pollFindsDisplay() {
         ASSERT_NO_FATAL_FAILURE(takePollTick());
-        ASSERT_TRUE(waitFor([this] { return !form->session().firmwareVersion.isEmpty(); }))
+        ASSERT_TRUE(waitFor([this] { return !form->session().firmwareVersion().isEmpty(); }))
             << form->StaticText5->text().toStdString();
         ASSERT_NO_FATAL_FAILURE(takePollTick());
         EXPECT_EQ(form->StaticText5->text(), "Connected");
@@ -533,7 +533,7 @@ TEST_F(FaultMatrix, VariantChangesBetweenReads) {
     // Back from the reset, the display answers the poll's next version query.
     ASSERT_TRUE(display->waitFor([&] { return display->counters().firmwareStarts > starts; }, 5000));
     ASSERT_NO_FATAL_FAILURE(tickUntilVersionQuery());
-    ASSERT_TRUE(waitFor([this] { return form->config.is128x64() && !form->session().firmwareVersion.isEmpty(); }));
+    ASSERT_TRUE(waitFor([this] { return form->config.is128x64() && !form->session().firmwareVersion().isEmpty(); }));
     ASSERT_NO_FATAL_FAILURE(takePollTick());
     EXPECT_EQ(form->StaticText5->text(), "Connected");
     EXPECT_TRUE(form->config.separateLog);
@@ -577,7 +577,7 @@ TEST_F(FaultMatrix, SpeedMismatchUntilThePcSpeedMatches) {
         ASSERT_NO_FATAL_FAILURE(takePollTick());
         EXPECT_EQ(form->StaticText5->text(), "Disconnected");
         EXPECT_FALSE(form->Button3->isEnabled());
-        EXPECT_TRUE(form->session().firmwareVersion.isEmpty());
+        EXPECT_TRUE(form->session().firmwareVersion().isEmpty());
         EXPECT_TRUE(form->AfComPort1->IsOpen());
         EXPECT_EQ(display->counters().replies, 0u);
         EXPECT_EQ(display->counters().bytesOut, 0u);

@@ -55,7 +55,7 @@ TEST_F(WindowFirmwareUpdate, ProgramsVerifiesAndRestartsTheDisplay) {
         EXPECT_EQ(display->versionLine().substr(0, 5), c.version);
         expectIdleAfterwards();
         // The status poll is back and reads the new version from the display.
-        EXPECT_TRUE(waitFor([&] { return form->session().firmwareVersion.startsWith(c.version); }));
+        EXPECT_TRUE(waitFor([&] { return form->session().firmwareVersion().startsWith(c.version); }));
         TearDown();
     }
 }
@@ -326,7 +326,7 @@ TEST_F(WindowFirmwareUpdate, AStrandedDisplayIsFoundAgainAfterPowerCycleAndOpen)
         const bool firmwareKept = c.length > 15870;
         EXPECT_TRUE(waitFor(
             [&] {
-                const QByteArray& version = form->session().firmwareVersion;
+                const QByteArray& version = form->session().firmwareVersion();
                 return firmwareKept ? version.startsWith("v1.23") : !version.isEmpty();
             },
             8000));
@@ -334,7 +334,7 @@ TEST_F(WindowFirmwareUpdate, AStrandedDisplayIsFoundAgainAfterPowerCycleAndOpen)
             // Half-programmed: the boot loader takes the next update, which puts things right.
             scripted.shown.clear();
             EXPECT_EQ(update(MakeFirmware(1300, "v3.10")), QStringList{"Update successfull !"});
-            EXPECT_TRUE(waitFor([this] { return form->session().firmwareVersion.startsWith("v3.10"); }, 8000));
+            EXPECT_TRUE(waitFor([this] { return form->session().firmwareVersion().startsWith("v3.10"); }, 8000));
         }
         TearDown();
     }

@@ -31,7 +31,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openPort());
         // The poll's first tick, half a second on, sends the version query: taken at once.
         form->Timer2Timer();
-        ASSERT_TRUE(waitFor([this] { return form->session().firmwareVersion.startsWith("v1.23"); }));
+        ASSERT_TRUE(waitFor([this] { return form->session().firmwareVersion().startsWith("v1.23"); }));
     }
 
     // For tests that check messages and data rather than how long an update takes: the
@@ -60,7 +60,7 @@ protected:
 
     // The update has left everything as it found it.
     void expectIdleAfterwards() {
-        EXPECT_FALSE(form->session().bootReceiveMode);
+        EXPECT_FALSE(form->session().bootReceiveMode());
         EXPECT_TRUE(form->Timer2->isActive());
         EXPECT_FALSE(form->Timer1->isActive());
         EXPECT_TRUE(form->Form2->Button1->isEnabled());

@@ -205,10 +205,11 @@ TEST_P(LoadHexFileCases, ResultMessageAndLength) {
     const FileCase& c = GetParam();
     FirmwareImage image;
     image.length = 1234;  // a read starts from length 0
-    QString message;
-    EXPECT_EQ(LoadHexFile(write(c.content), image, c.polish, &message), c.ok);
+    const HexLoad loaded = LoadHexFile(write(c.content), image, c.polish);
+    EXPECT_EQ(loaded.ok(), c.ok);
+    if (!c.ok) EXPECT_EQ(loaded.kind(), HexLoadError::BadRecord);
     EXPECT_EQ(image.length, c.length);
-    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(loaded.text(), c.message);
 }
 
 const QString kNotHexMessage = QStringLiteral("Błąd odczytu pliku\r\nPlik nie jest w formacie HEX");
@@ -271,9 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HexFileTest, MissingFileReportsTheSystemError) {
     FirmwareImage image;
-    QString message;
-    EXPECT_FALSE(LoadHexFile(dir.filePath(QStringLiteral("absent.hex")), image, false, &message));
-    EXPECT_FALSE(message.isEmpty());
+    const HexLoad loaded = LoadHexFile(dir.filePath(QStringLiteral("absent.hex")), image, false);
+    EXPECT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.kind(), HexLoadError::Unreadable);
+    EXPECT_FALSE(loaded.text().isEmpty());
 }
 
 // HEX files from common tools, read back byte-exact.
@@ -316,8 +318,8 @@ TEST_F(HexToolTest, ObjcopyOutputReadsBackExactly) {
             if (!run(QString::fromLatin1(tool), {"-I", "binary", "-O", "ihex", bin, hex}))
                 GTEST_SKIP() << tool << " absent";
             FirmwareImage image;
-            QString message;
-            ASSERT_TRUE(LoadHexFile(hex, image, false, &message)) << message.toStdString();
+            const HexLoad loaded = LoadHexFile(hex, image, false);
+            ASSERT_TRUE(loaded.ok()) << loaded.text().toStdString();
             expectImage(image, data, 0);
         }
     }
@@ -354,8 +356,8 @@ TEST_F(HexToolTest, SrecCatOutputReadsBackExactly) {
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readLine().startsWith(":020000040000FA"), !c.sixteenBitAddresses);
         FirmwareImage image;
-        QString message;
-        ASSERT_TRUE(LoadHexFile(hex, image, false, &message)) << message.toStdString();
+        const HexLoad loaded = LoadHexFile(hex, image, false);
+        ASSERT_TRUE(loaded.ok()) << loaded.text().toStdString();
         expectImage(image, data, c.offset);
     }
 }
@@ -393,8 +395,8 @@ TEST(HexFixtureTest, ToolchainFilesReadBackExactly) {
         for (const Piece& p : c.pieces)
             std::copy_n(firmware.constData() + p.from, p.size, expected.bytes.begin() + p.address);
         FirmwareImage image;
-        QString message;
-        ASSERT_TRUE(LoadHexFile(Fixture(c.file), image, false, &message)) << message.toStdString();
+        const HexLoad loaded = LoadHexFile(Fixture(c.file), image, false);
+        ASSERT_TRUE(loaded.ok()) << loaded.text().toStdString();
         EXPECT_EQ(image.length, c.length);
         const auto differ = std::mismatch(image.bytes.begin(), image.bytes.end(), expected.bytes.begin());
         EXPECT_EQ(differ.first, image.bytes.end()) << "first difference at " << (differ.first - image.bytes.begin());
@@ -419,9 +421,9 @@ TEST(HexFixtureTest, DataAbove64KilobytesIsRefusedNamingTheLine) {
         for (bool polish : {false, true}) {
             SCOPED_TRACE(std::string(c.file) + (polish ? " Polish" : " English"));
             FirmwareImage image;
-            QString message;
-            EXPECT_FALSE(LoadHexFile(Fixture(c.file), image, polish, &message));
-            EXPECT_EQ(message, QString::fromUtf8(polish ? c.polish : c.english));
+            const HexLoad loaded = LoadHexFile(Fixture(c.file), image, polish);
+            EXPECT_FALSE(loaded.ok());
+            EXPECT_EQ(loaded.text(), QString::fromUtf8(polish ? c.polish : c.english));
             // Refused before any of its data reached the image.
             EXPECT_EQ(image.length, 0);
             EXPECT_EQ(image.bytes[0], kFirmwareFill);

@@ -1,6 +1,6 @@
 // The program's application object: its name for the desktop, and an exception that
-// escapes an event handler shown in an error box while the program goes on (here also with
-// the preferences store failing under a language click).
+// escapes an event handler shown in an error box while the program goes on; a preferences
+// store that cannot be written is told in the same box (here under a language click).
 
 #include <gtest/gtest.h>
 

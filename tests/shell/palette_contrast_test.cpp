@@ -213,7 +213,7 @@ TEST_P(PaletteContrastTest, EveryCaptionIsReadableInEveryView) {
     form.show();
     checkCaptions(form, "start");
     // A display that answers: status and firmware version in their own colours.
-    form.session().firmwareVersion = "v1.23";
+    form.session().takeVersionLine("v1.23");
     form.ShowConnectionState();
     checkCaptions(form, "connected");
     form.config.LoadFactoryImage();
@@ -263,7 +263,8 @@ TEST_P(PaletteContrastTest, StatusTextsKeepTheirOwnColours) {
         double ratio;  // on the light face
     };
     for (const bool connected : {false, true}) {
-        form.session().firmwareVersion = connected ? "v1.23" : "";
+        if (connected) form.session().takeVersionLine("v1.23");
+        else form.session().portClosed();
         form.ShowConnectionState();
         std::vector<Case> cases{{connected ? "Connected" : "Disconnected", form.StaticText5,
                                  connected ? QColor(0, 128, 0) : QColor(255, 0, 0), 3.0}};

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
-#include <stdexcept>
+#include <functional>
 
 #include "dialogs.h"
 #include "qt_printers.h"
@@ -252,7 +254,9 @@ TEST_F(ShellTest, PortListReadsThePortDirectory) {
     EXPECT_FALSE(f.ComboBox4->findText("COM7") >= 0);
 }
 
-TEST_F(ShellTest, FailedPreferenceWriteRaisesTheStoreError) {
+// A store that cannot be written: each choice the window stores is told in an error box
+// naming its value, and the choice itself stays applied.
+TEST_F(ShellTest, FailedPreferenceWriteIsToldInAnErrorBox) {
     TForm1 f;
     f.show();
     // A folder where the store's file should be makes every write fail.
@@ -260,14 +264,34 @@ TEST_F(ShellTest, FailedPreferenceWriteRaisesTheStoreError) {
     const QString file = probe.fileName();
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
-    f.RadioGroup6->blockSignals(true);
-    f.RadioGroup6->setItemIndex(1);
-    f.RadioGroup6->blockSignals(false);
-    try {
-        f.RadioGroup6Click();
-        FAIL() << "no error raised";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Failed to set data for 'Lang'");
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"language",
+         [&f] {
+             const QSignalBlocker quiet(f.RadioGroup6);
+             f.RadioGroup6->setItemIndex(1);
+             f.RadioGroup6Click();
+         },
+         "Failed to set data for 'Lang'"},
+        {"PC speed",
+         [&f] {
+             f.ComboBox2->setCurrentIndex(3);
+             f.ComboBox2Change();
+         },
+         "Failed to set data for 'Speed'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted.shown.clear();
+        c.choose();
+        ASSERT_EQ(scripted.messages(), QStringList{c.text});
+        EXPECT_EQ(scripted.shown[0].icon, MsgIcon::Error);
+        EXPECT_EQ(scripted.shown[0].title, QApplication::applicationDisplayName());
     }
     EXPECT_EQ(f.Button3->text(), "Pobierz");  // the language was applied before the write
+    EXPECT_EQ(f.ComboBox2->currentIndex(), 3);
 }
