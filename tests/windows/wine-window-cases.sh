@@ -51,7 +51,17 @@ preview_differs() { region_differs "${preview[@]}" "$@"; }
 click_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
 
 # A top-level window by its title (a regular expression), waited for: its id.
-find_window() { timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# Searched again until it shows: one search fails outright (X's BadWindow) when a window
+# goes while xdotool walks the tree, as a closing box or progress window does.
+find_window() {
+  local deadline=$((SECONDS + ${2:-30})) id
+  while :; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
 # A dialog by its title, once it has the keyboard: its id.
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 dialog() {  # title (a regular expression), seconds
@@ -66,7 +76,14 @@ dialog() {  # title (a regular expression), seconds
   fi
   echo "$id"
 }
-no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+no_window() {  # title: no such window is shown (a search that X failed is asked again)
+  local out
+  for _ in 1 2 3 4 5; do
+    out=$(xdotool search --onlyvisible --name "$1" 2>&1)
+    case "$out" in *"X Error"* | *BadWindow*) sleep 0.1 ;; *) [ -z "$out" ]; return ;; esac
+  done
+  return 1
+}
 # A key for a dialog, pressed again while the dialog stays: Wine loses a key that comes
 # while it is still handing the dialog the focus, however active its window looks.
 answer() {  # title (a regular expression), key
@@ -111,7 +128,8 @@ window_start() {
   local before
   before=$(xdotool search --onlyvisible --name 'Vorkal Configurator' 2>/dev/null)
   "$wine" reg add 'HKCU\Software\Brask\Vorkal' /v Port /t REG_DWORD /d 5 /f >/dev/null 2>&1
-  "$wine" "$win/app/vorkal.exe" >>"$work/window.out" 2>&1 &
+  # With a trace, so that a failing case can show what went over the line.
+  "$wine" "$win/app/vorkal.exe" --log 'C:\windows\temp\window.log' >>"$work/window.out" 2>&1 &
   apps+=($!)
   wait_for 60 "the window" other_window "$before" || return 1
   # (xdotool would add the frame's offset once more.)
@@ -243,11 +261,13 @@ window_firmware_case() {
   click_at 366 135                                  # Firmware Update
   dialog '^Open$' 20 >/dev/null || { echo "no open dialog"; return 1; }
   enter_file_name '^Open$' 'C:\windows\temp\wfw.hex' || return 1
-  dialog "^Confirm firmware update" 20 >/dev/null || { shot firmware-no-question; echo "no question"; return 1; }
+  dialog "^Confirm firmware update" 20 >/dev/null ||
+    { shot firmware-no-question; echo "no question; the trace ends:"; tail -25 "$temp/window.log"; return 1; }
   shot firmware-question
   answer '^Confirm firmware update' alt+y || return 1  # Yes
   # The end of the update: a message (the CLI below tells what it was).
-  message_box 120 >/dev/null || { shot firmware-no-message; echo "no message after the update"; return 1; }
+  message_box 120 >/dev/null ||
+    { shot firmware-no-message; echo "no message after the update; the trace ends:"; tail -25 "$temp/window.log"; return 1; }
   shot firmware-done
   answer '^VorkalConfig$' Return || return 1
   windows_close
