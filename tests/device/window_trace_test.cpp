@@ -46,27 +46,34 @@ TEST_F(WindowTrace, AReceiveIsTracedLineForLineAsTheDisplaySawIt) {
     ASSERT_NO_FATAL_FAILURE(connect());
     form->Button3->click();  // Read
     ASSERT_TRUE(form->config.configurationLoaded);
-    form->Button5->click();  // Close
-    display->stop();
-    StopTraceFile();
 
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString trace = QString::fromUtf8(file.readAll());
-    // The Receive's own lines, between its start and its end.
+    // The Receive's own lines, between its start and its end (each line is in the file
+    // as soon as it is written).
     static const QRegularExpression traffic(R"(^\S+ \S+ serial: (->|<-) ?(.*)$)");
+    const auto readTrace = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
     QStringList receive;
     bool inside = false;
-    for (const QString& line : trace.split('\n')) {
+    for (const QString& line : readTrace().split('\n')) {
         if (line.endsWith("protocol: transfer started")) inside = true;
         if (line.endsWith("protocol: transfer finished")) break;
         if (const auto m = traffic.match(line); inside && m.hasMatch()) receive << m.captured(1) + " " + m.captured(2);
     }
-    ASSERT_GE(receive.size(), 2 * 32) << trace.toStdString();  // 32 blocks asked and answered
-    const QString saw = displaySaw().join('\n');
-    EXPECT_TRUE(saw.contains(receive.join('\n'))) << "ours:\n"
-                                                   << receive.join('\n').toStdString() << "\ndisplay:\n"
-                                                   << saw.toStdString();
+    ASSERT_GE(receive.size(), 2 * 32) << readTrace().toStdString();  // 32 blocks asked and answered
+    // The last command (the layout to show) is not answered: the display may read it a
+    // moment after the Receive has ended.
+    const bool sawAll =
+        display->waitFor([&] { return displaySaw().join('\n').contains(receive.join('\n')); }, 5000);
+    EXPECT_TRUE(sawAll) << "ours:\n"
+                        << receive.join('\n').toStdString() << "\ndisplay:\n"
+                        << displaySaw().join('\n').toStdString();
+
+    form->Button5->click();  // Close
+    display->stop();
+    StopTraceFile();
+    const QString trace = readTrace();
     for (const char* said : {"serial: open COM42 at 57600 baud", "protocol: Connected, firmware v1.23+",
                              "serial: closed COM42", "protocol: Disconnected"})
         EXPECT_TRUE(trace.contains(said)) << said << "\n" << trace.toStdString();
