@@ -209,6 +209,10 @@ void DisplaySession::endExchangeUnanswered() {
 }
 
 void DisplaySession::replyTimeout() {
+    // A reply that is in stands, though its wait has not yet returned: the line can go
+    // (or the timer's event come) in the same turn of the event loop as the reply's
+    // last byte. The waiting WaitReply takes it and stops the timer.
+    if (replyComplete_ && !replyText_.isEmpty() && !bootReceiveMode_ && waitDepth_ > 0) return;
     qCInfo(lcProtocol) << "no reply within" << replyTimer_->interval() << "ms";
     endExchangeUnanswered();
     replyText_.clear();

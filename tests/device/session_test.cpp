@@ -248,6 +248,38 @@ TEST_F(Session, ClosedPortAndRefusedSends) {
                                             "d00210x"));
 }
 
+TEST_F(Session, TheLineGoingEndsAWaitButNotAReplyThatIsIn) {
+    // Reply and hang-up in one turn of the event loop, before the wait has returned (the
+    // display answered its last block and was unplugged): the reply counts.
+    const auto lineGoes = [this](const QByteArray& before) {
+        port.respond = [this, before](const QByteArray&) {
+            QTimer::singleShot(5, [this, before] {
+                if (!before.isEmpty()) port.arrive(before);
+                port.open = false;
+                session.portClosed();
+            });
+            return std::vector<Chunk>{};
+        };
+    };
+    lineGoes("O\r\n");
+    session.SendCommand("\xF5"
+                        "c",
+                        500);
+    EXPECT_EQ(session.WaitReply(), 'O');
+    EXPECT_FALSE(session.replyTimer()->isActive());
+
+    // Without a reply the same hang-up ends the wait at once, as a time-out.
+    port.open = true;
+    lineGoes(QByteArray());
+    QElapsedTimer clock;
+    clock.start();
+    session.SendCommand("\xF5"
+                        "c",
+                        500);
+    EXPECT_EQ(session.WaitReply(), '!');
+    EXPECT_LT(clock.elapsed(), 400);
+}
+
 TEST_F(Session, WritesRetryAndCountRecords) {
     // Block 2 is refused three times, then taken; block 3 is never answered.
     int refusals = 0;
