@@ -62,10 +62,21 @@ TEST_F(WindowTrace, AReceiveIsTracedLineForLineAsTheDisplaySawIt) {
         if (const auto m = traffic.match(line); inside && m.hasMatch()) receive << m.captured(1) + " " + m.captured(2);
     }
     ASSERT_GE(receive.size(), 2 * 32) << readTrace().toStdString();  // 32 blocks asked and answered
-    // The last command (the layout to show) is not answered: the display may read it a
-    // moment after the Receive has ended.
-    const bool sawAll =
-        display->waitFor([&] { return displaySaw().join('\n').contains(receive.join('\n')); }, 5000);
+    // Every line of ours is one the display saw, in the same order. A command retried
+    // after a late reply shows twice on the display's side and once with its reply on
+    // ours (the late reply is thrown away unread). The last command (the layout to show)
+    // is not answered: the display may read it a moment after the Receive has ended.
+    const auto sawInOrder = [&] {
+        const QStringList saw = displaySaw();
+        qsizetype at = 0;
+        for (const QString& line : receive) {
+            at = saw.indexOf(line, at);
+            if (at < 0) return false;
+            ++at;
+        }
+        return true;
+    };
+    const bool sawAll = display->waitFor(sawInOrder, 5000);
     EXPECT_TRUE(sawAll) << "ours:\n"
                         << receive.join('\n').toStdString() << "\ndisplay:\n"
                         << displaySaw().join('\n').toStdString();
