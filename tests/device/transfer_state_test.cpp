@@ -288,8 +288,12 @@ TEST_F(TransferState, NoClickOrKeyStartsAnythingWhileTheDisplayIsBusy) {
         EXPECT_LE(commandsInBurst, 1u);
         // Nothing was kept to run once the display is free again (the header read keeps
         // the last action asked for: a mouse move that does nothing).
+        // A kept action is posted when the poll step that kept it ends: once nothing
+        // keeps the session busy, whatever was posted runs in the next turn.
         const Marks ended = marks();
-        QTest::qWait(100);
+        ASSERT_TRUE(waitFor([&] { return !form->session().busy(); }));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         EXPECT_TRUE(marks() == ended) << "an action ran after the transfer";
         EXPECT_TRUE(form->AfComPort1->IsOpen());
     }
