@@ -115,12 +115,12 @@ void TForm1::Button11Click() {
 // Before Clear Log: the log as this connection downloaded it goes to the backups, and a
 // log that cannot be kept is not erased.
 bool TForm1::BackupLog() {
-    const DisplayBackupKeeper::Result result = backups_->backUpLog();
-    if (result.kind == DisplayBackupKeeper::Result::Kind::Written) return true;
+    const BackupOutcome result = backups_->backUpLog();
+    if (result.ok()) return true;
     dialogs().showMessage(
         QString(),
         tr("The backup of the log could not be written to %1, so the log was not cleared.").arg(result.path) + "\r\n" +
-            result.error,
+            result.text(),
         MsgIcon::Error);
     return false;
 }
@@ -131,25 +131,25 @@ bool TForm1::BackupDisplay() {
     if (!portIsOpen()) return true;  // nothing can be overwritten
     // The progress window says why the display is read before it is written.
     Form2->captionOverride = tr("Reading the display for a backup...");
-    const DisplayBackupKeeper::Result result = backups_->backUp();
+    const BackupOutcome result = backups_->backUp();
     Form2->captionOverride.clear();
-    switch (result.kind) {
-    case DisplayBackupKeeper::Result::Kind::Written: return true;
-    case DisplayBackupKeeper::Result::Kind::ReadFailed: {
+    if (result.ok()) return true;
+    switch (result.kind()) {
+    case BackupFailure::ReadFailed: {
         // A display that cannot be read may still take a write (Load Defaults is how a
         // garbled one is mended), so the user decides; No is the default.
         const QString text =
             tr("The display could not be read for a backup:\r\n%1\r\n\r\nOverwrite it without a backup?")
-                .arg(result.error) +
+                .arg(result.text()) +
             "\r\n\r\n" + CheckConnectionAdvice(languagePolish);
         return dialogs().askYesNo(tr("Confirm..."), text, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes;
     }
-    case DisplayBackupKeeper::Result::Kind::WriteFailed: break;
+    case BackupFailure::WriteFailed: break;
     }
     dialogs().showMessage(
         QString(),
         tr("The backup of the display could not be written to %1, so nothing was sent.").arg(result.path) + "\r\n" +
-            result.error,
+            result.text(),
         MsgIcon::Error);
     return false;
 }

@@ -5,11 +5,20 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace vorkal {
 
 namespace {
+
+// The frame as the window system has it now. QWidget::frameGeometry keeps the frame it
+// saw at the window's last move or resize: a manager that publishes its frame after the
+// move that put the window in it (openbox under load) leaves that one frameless.
+QRect FrameOf(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->handle() ? handle->frameGeometry() : window->frameGeometry();
+}
 
 class ScreenFit : public QObject {
 public:
@@ -24,7 +33,7 @@ public:
             fit();
         } else if (shown_ &&
                    (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate) &&
-                   window_->frameGeometry() != window_->geometry()) {
+                   FrameOf(window_) != window_->geometry()) {
             // The frame's real size is known now. Until the framed window is wholly on the
             // screen, move it and look again at the move that follows; then the user's.
             // A window larger than the screen stays where it was last put.
@@ -40,7 +49,7 @@ private:
     // The frame around the client area: the real one once framed, else a title bar and
     // thin borders as a guess.
     QMargins frameMargins() const {
-        const QRect frame = window_->frameGeometry(), client = window_->geometry();
+        const QRect frame = FrameOf(window_), client = window_->geometry();
         if (frame != client)
             return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                     frame.bottom() - client.bottom()};
@@ -50,7 +59,7 @@ private:
 
     bool onScreen() const {
         const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
-        return !screen || screen->availableGeometry().contains(window_->frameGeometry());
+        return !screen || screen->availableGeometry().contains(FrameOf(window_));
     }
 
     // Whether it moved or resized the window.
@@ -66,11 +75,11 @@ private:
                            std::max(std::min(size.height(), room.height()), window_->minimumHeight()));
         if (fitted != size) window_->resize(fitted);
         const QSize frame = fitted.grownBy(m);
-        const QPoint from = wanted_ ? *wanted_ : window_->frameGeometry().topLeft();
+        const QPoint from = wanted_ ? *wanted_ : FrameOf(window_).topLeft();
         // The nearest place that fits; the top-left corner wins when nothing fits.
         const QPoint at(std::max(std::min(from.x(), area.right() + 1 - frame.width()), area.left()),
                         std::max(std::min(from.y(), area.bottom() + 1 - frame.height()), area.top()));
-        const bool moved = at != window_->frameGeometry().topLeft();
+        const bool moved = at != FrameOf(window_).topLeft();
         if (moved) window_->move(at);
         return moved || fitted != size;
     }

@@ -63,9 +63,9 @@ int BackupDisplay(const Options& options, DisplayLink& link, QString* backupPath
     DisplayBackupKeeper keeper(link.config(), [&session](std::array<uint8_t, kImageSize>& image) {
         return session.readConfigurationInto(image);
     });
-    const DisplayBackupKeeper::Result backup = keeper.backUp();
+    const BackupOutcome backup = keeper.backUp();
     link.progress().setProgressCaption(QString());
-    if (backup.kind == DisplayBackupKeeper::Result::Kind::ReadFailed) {
+    if (!backup.ok() && backup.kind() == BackupFailure::ReadFailed) {
         const int code = link.failureExitCode();
         if (code == kExitCancelled) {
             PrintError(TextsIn(polish).translate(
@@ -73,15 +73,15 @@ int BackupDisplay(const Options& options, DisplayLink& link, QString* backupPath
             return code;
         }
         PrintError(
-            TextsIn(polish).translate("Cli", "The display could not be read for a backup:\r\n%1").arg(backup.error) +
+            TextsIn(polish).translate("Cli", "The display could not be read for a backup:\r\n%1").arg(backup.text()) +
             "\n" + TextsIn(polish).translate("Cli", "Nothing was sent; --no-backup writes without a backup."));
         return code;
     }
-    if (backup.kind == DisplayBackupKeeper::Result::Kind::WriteFailed) {
+    if (!backup.ok()) {
         PrintError(TextsIn(polish)
                        .translate("Cli", "The backup of the display could not be written to %1, so nothing was sent.")
                        .arg(backup.path) +
-                   "\n" + backup.error);
+                   "\n" + backup.text());
         return kExitFile;
     }
     PrintResult(TextsIn(polish).translate("Cli", "backup: ") + backup.path);

@@ -57,28 +57,23 @@ QStringList DisplayBackups(const QString& folder) {
     return names;
 }
 
-BackupWrite WriteDisplayBackup(const QString& folder, const QByteArray& bytes, DisplayVariant variant,
-                               const QDateTime& when, int keep) {
-    BackupWrite result;
+BackupOutcome WriteDisplayBackup(const QString& folder, const QByteArray& bytes, DisplayVariant variant,
+                                 const QDateTime& when, int keep) {
     std::error_code made;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
-    if (made) {
-        result.path = folder;
-        result.error = QString::fromLocal8Bit(made.message());
-        return result;
-    }
+    if (made) return {BackupFailure::WriteFailed, QString::fromLocal8Bit(made.message()), folder};
     QDir dir(folder);
     const QString base =
         when.toString("yyyy-MM-dd_HH-mm-ss-zzz") + (variant == DisplayVariant::D128x64 ? "_128x64" : "_84x48");
     QString name = base + ".set";
     for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("%1_%2.set").arg(base).arg(n);
 
-    result.path = dir.filePath(name);
-    if (!WriteFileAtomically(result.path, bytes, &result.error)) return result;
+    const QString path = dir.filePath(name);
+    if (QString error; !WriteFileAtomically(path, bytes, &error)) return {BackupFailure::WriteFailed, error, path};
 
     const QStringList backups = DisplayBackups(folder);
     for (qsizetype i = std::max(keep, 1); i < backups.size(); ++i) dir.remove(backups[i]);
-    return result;
+    return BackupOutcome(path);
 }
 
 }  // namespace vorkal

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 
 #include "config_image.h"
+#include "outcome.h"
 
 namespace vorkal {
 
@@ -23,16 +25,25 @@ QString DisplayBackupFolder();
 // Import reads the file back.
 QByteArray BackupFileBytes(const ConfigImage& config, const std::array<uint8_t, kImageSize>& displayImage);
 
-struct BackupWrite {
-    QString path;   // the new backup; on failure the file, or the folder, that could not be written
-    QString error;  // the system's reason, empty on success
-    bool ok() const { return error.isEmpty(); }
+enum class BackupFailure {
+    ReadFailed,  // the display could not be read: the reason of the read
+    WriteFailed  // no backup was written: the system's reason
+};
+
+// Whether a backup was made: success, or what failed and its text; `path` is the new
+// backup, or the file or folder that could not be written.
+class BackupOutcome : public Outcome<BackupFailure> {
+public:
+    explicit BackupOutcome(QString written) : path(std::move(written)) {}
+    BackupOutcome(BackupFailure kind, QString text, QString at = QString())
+        : Outcome(kind, std::move(text)), path(std::move(at)) {}
+    QString path;
 };
 
 // Writes `bytes` as a new backup in `folder` (created when missing), named after `when`
 // and the variant, and removes all but the newest `keep` backups there. A backup that
-// cannot be written whole leaves no file behind and removes no older backup.
-BackupWrite WriteDisplayBackup(const QString& folder, const QByteArray& bytes, DisplayVariant variant,
+// cannot be written whole leaves no file behind and removes no older backup (WriteFailed).
+BackupOutcome WriteDisplayBackup(const QString& folder, const QByteArray& bytes, DisplayVariant variant,
                                const QDateTime& when, int keep = kBackupsKept);
 
 // The backups in `folder`, newest first (other files are not counted).

@@ -3,6 +3,7 @@
 // component to it; tests put a scripted port behind it.
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
 namespace vorkal {
@@ -33,6 +34,10 @@ public:
     // Closes and opens the port again at PC speed index `speedIndex` (0..4 for
     // 57600 .. 4800 baud), the way the user's Open does it.
     virtual void reopen(int speedIndex) = 0;
+    // What went wrong the last time the port could not queue bytes to send (its output
+    // queue was full) or give bytes it had counted, in the port's own words; empty when
+    // nothing failed since the last ask. Asking clears it.
+    virtual QString takeFailure() { return {}; }
 };
 
 }  // namespace vorkal

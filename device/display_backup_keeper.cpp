@@ -17,27 +17,26 @@ void DisplayBackupKeeper::displayShowsLayout(int layout) {
     if (known_) image_[kLayoutByte] = uint8_t((image_[kLayoutByte] & 0xF8) | (layout & 7));
 }
 
-DisplayBackupKeeper::Result DisplayBackupKeeper::backUp() {
+BackupOutcome DisplayBackupKeeper::backUp() {
     if (!known_) {
         // Bytes a small display does not exchange stay as the program has them.
         std::array<uint8_t, kImageSize> image = config_.image;
         const TransferOutcome read = read_(image);
-        if (!read.ok()) return {Result::Kind::ReadFailed, read.text(), {}};
+        if (!read.ok()) return {BackupFailure::ReadFailed, read.text()};
         displayRead(image);
     }
-    const Result result = write(image_);
-    if (result.kind == Result::Kind::Written) known_ = false;  // the caller writes to the display next
+    const BackupOutcome result = write(image_);
+    if (result.ok()) known_ = false;  // the caller writes to the display next
     return result;
 }
 
-DisplayBackupKeeper::Result DisplayBackupKeeper::backUpLog() { return write(known_ ? image_ : config_.image); }
+BackupOutcome DisplayBackupKeeper::backUpLog() { return write(known_ ? image_ : config_.image); }
 
-DisplayBackupKeeper::Result DisplayBackupKeeper::write(const std::array<uint8_t, kImageSize>& configuration) {
-    const BackupWrite written = WriteDisplayBackup(folder_, BackupFileBytes(config_, configuration),
-                                                   config_.variant(), clock_(), kBackupsKept);
-    if (!written.ok()) return {Result::Kind::WriteFailed, written.error, written.path};
-    lastPath_ = written.path;
-    return {Result::Kind::Written, {}, written.path};
+BackupOutcome DisplayBackupKeeper::write(const std::array<uint8_t, kImageSize>& configuration) {
+    const BackupOutcome written = WriteDisplayBackup(folder_, BackupFileBytes(config_, configuration),
+                                                     config_.variant(), clock_(), kBackupsKept);
+    if (written.ok()) lastPath_ = written.path;
+    return written;
 }
 
 }  // namespace vorkal

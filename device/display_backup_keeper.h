@@ -37,18 +37,10 @@ public:
     const std::array<uint8_t, kImageSize>& displayImage() const { return image_; }
 
     // ---- Before the display is overwritten --------------------------------------------
-    struct Result {
-        enum class Kind {
-            Written,     // the backup is in `path`: go on
-            ReadFailed,  // the display could not be read (`error`): ask before overwriting
-            WriteFailed  // no backup in `folder` (`error`): send nothing
-        } kind;
-        QString error;
-        QString path;
-    };
     // Reads the display first unless its image is known, then writes the backup. After
-    // a backup the display is taken as about to be written.
-    Result backUp();
+    // a backup the display is taken as about to be written. ReadFailed: the caller asks
+    // before overwriting; WriteFailed: it sends nothing.
+    BackupOutcome backUp();
 
     // ---- Before the display's log is cleared ------------------------------------------
     // This connection holds the display's log: downloaded from its log memory, or, where
@@ -56,15 +48,15 @@ public:
     bool logKnown() const { return config_.separateLog ? config_.logLoaded : known_; }
     // Keeps the log this connection holds (call it only when logKnown()), beside the
     // display's configuration when that is known, else the one shown. The display is not
-    // read for it: keeping the log sends nothing. Written or WriteFailed.
-    Result backUpLog();
+    // read for it: keeping the log sends nothing. Success or WriteFailed.
+    BackupOutcome backUpLog();
 
     const QString& folder() const { return folder_; }
     const QString& lastPath() const { return lastPath_; }
 
 private:
     // The backup file of `configuration` with the log the program holds; keeps the newest few.
-    Result write(const std::array<uint8_t, kImageSize>& configuration);
+    BackupOutcome write(const std::array<uint8_t, kImageSize>& configuration);
 
     const ConfigImage& config_;
     Reader read_;

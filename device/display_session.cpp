@@ -64,7 +64,19 @@ DisplaySession::DisplaySession(ConfigImage& config, const bool& polish, BytePort
 
 DisplaySession::~DisplaySession() = default;
 
-QString DisplaySession::text(ProtocolError error) const { return ErrorText(error, polish_); }
+QString DisplaySession::text(ProtocolError error) const {
+    return error == ProtocolError::PortError ? portFailure_ : ErrorText(error, polish_);
+}
+
+void DisplaySession::portFailed(const QString& failure) {
+    qCInfo(lcProtocol).noquote() << "port failure:" << failure;
+    portFailure_ = failure;
+    exchangePortFailed_ = true;
+    if (!replyTimer_->isActive()) return;
+    endExchangeUnanswered();
+    replyText_.clear();
+    wakeWaiters();
+}
 
 void DisplaySession::SendCommand(const QByteArray& command, int timeoutMs) {
     if (!port_.isOpen()) return;
@@ -77,7 +89,14 @@ void DisplaySession::SendCommand(const QByteArray& command, int timeoutMs) {
     receiver_.clear();
     replyText_.clear();
     replyComplete_ = false;
+    exchangePortFailed_ = false;
+    port_.takeFailure();  // one of an earlier exchange has been told already
     port_.sendText(command + "\r\n");
+    if (const QString failure = port_.takeFailure(); !failure.isEmpty()) {
+        // The command did not go out (whole): nothing will answer it.
+        portFailed(failure);
+        return;
+    }
     replyTimer_->setInterval(ReplyWaitMs(command, timeoutMs, port_.baudRate(), config_.is128x64()));
     qCDebug(lcProtocol).noquote() << "command" << TraceBytes(command) << "waits up to" << replyTimer_->interval() << "ms";
     replyTimer_->start();
@@ -235,6 +254,9 @@ void DisplaySession::dataReceived() {
         if (port_.inQueueCount() >= 1 && port_.read(&byte, 1) == 1) {
             boot_.feed(byte);
             wakeWaiters();
+        } else if (const QString failure = port_.takeFailure(); !failure.isEmpty()) {
+            portFailed(failure);
+            return;
         }
         // The next byte of a frame is taken by its own event, now rather than at the
         // port's next 200 ms poll.
@@ -247,7 +269,10 @@ void DisplaySession::dataReceived() {
         const int waiting = port_.inQueueCount();
         if (waiting <= 0) return;
         const int n = port_.read(buffer, std::min({waiting, budget, int(sizeof buffer)}));
-        if (n <= 0) return;
+        if (n <= 0) {
+            if (const QString failure = port_.takeFailure(); !failure.isEmpty()) portFailed(failure);
+            return;
+        }
         budget -= n;
         for (int i = 0; i < n; ++i) {
             switch (receiver_.feed(buffer[i])) {
@@ -339,6 +364,8 @@ TransferOutcome DisplaySession::readBlock(const QByteArray& command, const QByte
         SendCommand(command, timeouts_.readBlock);
         const char reply = WaitReply();
         if (cancelFlag_) return failure(ProtocolError::Canceled);
+        // Sending again would meet the same full queue: the transaction ends here.
+        if (exchangePortFailed_) return failure(ProtocolError::PortError);
         if (reply == '!') {
             error = ProtocolError::ReadTimeout;
             continue;
@@ -375,6 +402,10 @@ TransferOutcome DisplaySession::writeBlocks(int first, int last, const std::func
             }
             accepted = reply == 'O';
             if (!accepted) error = reply == '!' ? ProtocolError::WriteTimeout : refused;
+            if (exchangePortFailed_) {
+                error = ProtocolError::PortError;
+                break;
+            }
         }
         if (!accepted) {
             progress_.hideProgress();

@@ -266,6 +266,9 @@ private:
                                 ProtocolError refused, QString (*sendFailed)(int, const QString&, bool));
     TransferOutcome readAllBlocks(uint8_t* image);
     TransferOutcome failure(ProtocolError error) const { return {error, text(error)}; }
+    // The port failed to take or give bytes (BytePort::takeFailure): the exchange under
+    // way, if any, ends now, and its transaction fails with the port's words.
+    void portFailed(const QString& failure);
     // Reads blocks 0 .. count-1 with `readOne` under the progress bar, stopping at the
     // first error; `pauseMs` > 0 waits that long after each block.
     TransferOutcome readBlocksWithProgress(int count, const std::function<TransferOutcome(int)>& readOne, int pauseMs);
@@ -286,6 +289,8 @@ private:
     LineReceiver receiver_;
     QByteArray replyText_;
     bool replyComplete_ = false;  // a reply, the timeout or Cancel ended the exchange
+    bool exchangePortFailed_ = false;  // the port failed during the last exchange
+    QString portFailure_;              // what it said
     bool cancelFlag_ = false;
     QByteArray firmwareVersion_;
     bool bootReceiveMode_ = false;

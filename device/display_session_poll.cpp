@@ -35,6 +35,7 @@ void DisplaySession::pollStep() {
         receiver_.clear();
         firmwareVersion_.clear();
         port_.sendText(VersionQueryLine());
+        if (const QString failure = port_.takeFailure(); !failure.isEmpty()) portFailed(failure);
         // The next tick looks for the answer.
         noteVersionQuerySent(kVersionQueryPollMs);
         pollTimer_->setInterval(kVersionQueryPollMs);
@@ -47,6 +48,7 @@ void DisplaySession::pollStep() {
             if (auto command = std::exchange(afterPollStep_, nullptr)) QTimer::singleShot(0, this, command);
         } else {
             port_.sendText(entry + "\r\n");
+            if (const QString failure = port_.takeFailure(); !failure.isEmpty()) portFailed(failure);
         }
         pollTimer_->setInterval(kScriptLinePollMs);
     }

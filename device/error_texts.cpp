@@ -15,6 +15,7 @@ QString ErrorText(ProtocolError error, bool polish) {
     case ProtocolError::CrcError: return texts.translate("Device", "CRC error !!!");
     case ProtocolError::ConfigWriteError: return texts.translate("Device", "Write error !!!");
     case ProtocolError::LogWriteError: return texts.translate("Device", "Write error.");
+    case ProtocolError::PortError: break;
     }
     return {};
 }

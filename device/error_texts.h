@@ -17,8 +17,10 @@ enum class ProtocolError {
     CrcError,          // check byte does not match
     ConfigWriteError,  // configuration block refused
     LogWriteError,     // log record refused
+    PortError,         // the port could not queue the command (or give the reply's bytes)
 };
 
+// The text of an error; a PortError has none of its own: the port's words are its text.
 QString ErrorText(ProtocolError error, bool polish);
 // What a device transaction or command returns: success, or what failed and its text.
 using TransferOutcome = Outcome<ProtocolError>;

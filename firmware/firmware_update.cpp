@@ -76,6 +76,8 @@ bool FirmwareUpdate::run() {
     wireBacklog_.setBaud(waits.lineBaud > 0 ? waits.lineBaud : port.baudRate());
     wireBacklog_.clear();
     outputStalled_ = false;
+    portFailure_.clear();
+    port.takeFailure();
     programmingStarted_ = false;
     DisplaySession::PollPause pause(session_, DisplaySession::PollPause::End::RestoreRunning);
     running_ = true;
@@ -116,6 +118,7 @@ void FirmwareUpdate::SendBootCommand(uint8_t command) {
         wireBacklog_.clear();
         port.sendByte(kBootEscape);
         port.sendByte(command);
+        notePortFailure();
         wireBacklog_.add(2, NowNs());
     }
     session_.PauseMs(kBootCommandPauseMs);
@@ -127,7 +130,15 @@ void FirmwareUpdate::sendImageByte(uint8_t byte) {
     if (!port.isOpen()) return;
     port.sendByte(byte);
     if (byte == kBootEscape) port.sendByte(kBootEscapedData);
+    notePortFailure();
     wireBacklog_.add(byte == kBootEscape ? 2 : 1, NowNs());
+}
+
+void FirmwareUpdate::notePortFailure() {
+    const QString failure = session_.port().takeFailure();
+    if (failure.isEmpty() || !portFailure_.isEmpty()) return;
+    qCInfo(lcBoot).noquote() << "port failure:" << failure;
+    portFailure_ = failure;
 }
 
 void FirmwareUpdate::waitOutputAtMost(int bytes) {
@@ -157,8 +168,9 @@ void FirmwareUpdate::startReplyWait(int timeoutMs, int replyBytes) {
     startReplyTimer(timeoutMs + WireMs(onTheLine, session_.port().baudRate()));
 }
 
-void FirmwareUpdate::fail(FirmwareText text, const QString& reason) {
+void FirmwareUpdate::fail(FirmwareText text, const QString& givenReason) {
     session_.progress().hideProgress();
+    const QString reason = givenReason.isEmpty() ? portFailure_ : givenReason;
     const QString message = FirmwareUpdateText(text, session_.polish());
     qCInfo(lcBoot).noquote() << "failed:" << FirmwareUpdateText(text, false) << reason;
     session_.progress().showMessage(reason.isEmpty() ? message : message + "\r\n" + reason);
@@ -222,6 +234,7 @@ bool FirmwareUpdate::handshake() {
     do {
         session_.PauseMs(kHandshakeStepMs);
         if (session_.port().isOpen()) session_.port().sendText(BootHandshake());
+        notePortFailure();
         if (!replyTimer->isActive()) {  // ran out, Cancel, or the port went away
             fail(FirmwareText::NoCommunication);
             replyTimer->setInterval(kDesignTimeReplyMs);

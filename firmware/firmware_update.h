@@ -97,6 +97,10 @@ private:
     // The line took no bytes within the drain bound during this update: the stream has
     // failed, instead of costing the bound again for every group of bytes.
     bool outputStalled_ = false;
+    // The port's words when it could not queue a byte of the update (its output queue
+    // full): the boot loader then never answers, and the failure says why.
+    QString portFailure_;
+    void notePortFailure();
     bool programmingStarted_ = false;
     bool running_ = false;  // inside run()
 };

@@ -49,22 +49,34 @@ void ComPortAdapter::discardInput() { port_->DiscardInput(); }
 void ComPortAdapter::discardOutput() { port_->DiscardOutput(); }
 int ComPortAdapter::inQueueCount() const { return port_->InQueueCount(); }
 
+template <typename PortCall>
+bool ComPortAdapter::failsOn(PortCall call) {
+    try {
+        call();
+        return false;
+    } catch (const EAfComPortError& e) {
+        // The first failure is the one that says what happened; later ones follow from it.
+        if (failure_.isEmpty()) failure_ = QString::fromUtf8(e.what());
+        return true;
+    }
+}
+
 int ComPortAdapter::read(uint8_t* dest, int max) {
     const int n = std::min(max, int(port_->InQueueCount()));
     if (n <= 0) return 0;
-    port_->ReadBlock(dest, n);
+    if (failsOn([&] { port_->ReadBlock(dest, n); })) return 0;
     traceIn(QByteArray(reinterpret_cast<const char*>(dest), n));
     return n;
 }
 
 void ComPortAdapter::sendText(const QByteArray& text) {
     traceOut(text);
-    port_->SendText(text);
+    failsOn([&] { port_->SendText(text); });
 }
 
 void ComPortAdapter::sendByte(uint8_t byte) {
     traceOut(QByteArray(1, char(byte)));
-    port_->SendByte(byte);
+    failsOn([&] { port_->SendByte(byte); });
 }
 int ComPortAdapter::outQueueUsed() const { return port_->OutQueueUsed(); }
 

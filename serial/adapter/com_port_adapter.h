@@ -1,7 +1,9 @@
 #pragma once
 // The serial port component as the display session's byte port.
 
+#include <QString>
 #include <functional>
+#include <utility>
 
 #include "byte_port.h"
 
@@ -24,6 +26,7 @@ public:
     int outQueueUsed() const override;
     int baudRate() const override;
     void reopen(int speedIndex) override { reopen_(speedIndex); }
+    QString takeFailure() override { return std::exchange(failure_, QString()); }
 
 private:
     // The trace gets whole lines: bytes sent one at a time (the boot loader's frames) and
@@ -32,9 +35,15 @@ private:
     void traceOut(const QByteArray& bytes);
     void traceIn(const QByteArray& bytes);
     void flushTrace();
+    // The component reports a full output queue or a short read by throwing; here it
+    // becomes a value the session asks for, so that nothing is thrown through the event
+    // loop's handlers.
+    template <typename PortCall>
+    bool failsOn(PortCall call);
 
     TAfComPort* port_;
     std::function<void(int)> reopen_;
     QByteArray tracedOut_;
     QByteArray tracedIn_;
+    QString failure_;
 };

@@ -12,7 +12,6 @@ using namespace vorkal;
 
 namespace {
 
-using Kind = DisplayBackupKeeper::Result::Kind;
 using Image = std::array<uint8_t, kImageSize>;
 
 struct Keeper {
@@ -59,7 +58,7 @@ TEST(DisplayBackupKeeper, ReadsTheDisplayOnlyWhenItsImageIsUnknown) {
 
     // Unknown: read first; the backup holds what the display answered.
     auto r = keeper.backUp();
-    ASSERT_EQ(r.kind, Kind::Written) << r.error.toStdString();
+    ASSERT_TRUE(r.ok()) << r.text().toStdString();
     EXPECT_EQ(k.reads, 1);
     EXPECT_EQ(k.file(r.path), Keeper::bytes(k.display));
     EXPECT_EQ(keeper.lastPath(), r.path);
@@ -73,7 +72,7 @@ TEST(DisplayBackupKeeper, ReadsTheDisplayOnlyWhenItsImageIsUnknown) {
     keeper.displayRead(received);
     keeper.displayShowsLayout(2);
     r = keeper.backUp();
-    ASSERT_EQ(r.kind, Kind::Written);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(k.reads, 1) << "read although the image was known";
     received[kLayoutByte] = 0x32;
     EXPECT_EQ(k.file(r.path), Keeper::bytes(received));
@@ -85,7 +84,7 @@ TEST(DisplayBackupKeeper, ReadsTheDisplayOnlyWhenItsImageIsUnknown) {
         keeper.displayChanged();
         keeper.displayShowsLayout(1);  // ignored while unknown
         r = keeper.backUp();
-        ASSERT_EQ(r.kind, Kind::Written);
+        ASSERT_TRUE(r.ok());
         EXPECT_EQ(k.file(r.path), Keeper::bytes(k.display));
     }
     EXPECT_EQ(k.reads, 3);
@@ -97,8 +96,9 @@ TEST(DisplayBackupKeeper, AFailedReadOrWriteSaysSoAndWritesNothing) {
     k.readError = "No communication !";
     DisplayBackupKeeper unreadable = k.make(k.dir.path());
     auto r = unreadable.backUp();
-    EXPECT_EQ(r.kind, Kind::ReadFailed);
-    EXPECT_EQ(r.error, k.readError);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.kind(), BackupFailure::ReadFailed);
+    EXPECT_EQ(r.text(), k.readError);
     EXPECT_TRUE(DisplayBackups(k.dir.path()).isEmpty());
     EXPECT_FALSE(unreadable.displayKnown());
 
@@ -113,8 +113,9 @@ TEST(DisplayBackupKeeper, AFailedReadOrWriteSaysSoAndWritesNothing) {
     received.fill(0x55);
     unwritable.displayRead(received);
     r = unwritable.backUp();
-    EXPECT_EQ(r.kind, Kind::WriteFailed);
-    EXPECT_FALSE(r.error.isEmpty());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.kind(), BackupFailure::WriteFailed);
+    EXPECT_FALSE(r.text().isEmpty());
     EXPECT_TRUE(unwritable.lastPath().isEmpty());
     EXPECT_TRUE(unwritable.displayKnown()) << "nothing was sent, so the display still holds what was read";
     EXPECT_EQ(k.reads, 1);
@@ -126,7 +127,7 @@ TEST(DisplayBackupKeeper, KeepsTheNewestFifty) {
     QString first;
     for (int n = 0; n < kBackupsKept + 3; ++n) {
         const auto r = keeper.backUp();
-        ASSERT_EQ(r.kind, Kind::Written);
+        ASSERT_TRUE(r.ok());
         if (n == 0) first = r.path;
     }
     const QStringList kept = DisplayBackups(k.dir.path());
@@ -167,7 +168,7 @@ TEST(DisplayBackupKeeper, KeepsTheLogThisConnectionHoldsWithoutReadingTheDisplay
     k.config.logImage[8191] = 0x31;
     keeper.displayChanged();
     auto r = keeper.backUpLog();
-    ASSERT_EQ(r.kind, Kind::Written) << r.error.toStdString();
+    ASSERT_TRUE(r.ok()) << r.text().toStdString();
     QFile file(r.path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray kept = file.readAll();
@@ -179,7 +180,7 @@ TEST(DisplayBackupKeeper, KeepsTheLogThisConnectionHoldsWithoutReadingTheDisplay
     k.config.separateLog = false;
     keeper.displayRead(received);
     r = keeper.backUpLog();
-    ASSERT_EQ(r.kind, Kind::Written);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(k.file(r.path), Keeper::bytes(received).left(512));
     EXPECT_TRUE(keeper.displayKnown()) << "keeping the log wrote nothing to the display";
     EXPECT_EQ(k.reads, 0);

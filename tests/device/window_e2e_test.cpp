@@ -394,6 +394,41 @@ TEST_F(WindowE2E, FaultsGiveTheirErrorTexts) {
     }
 }
 
+// A port whose output queue cannot take a whole command (here made small; on a real
+// adapter a line that stops taking bytes) fails the transfer with the port's own words
+// instead of throwing through the click, and the window stays usable.
+TEST_F(WindowE2E, ACommandThePortCannotQueueFailsTheTransferWithThePortsWords) {
+    startDisplay(SimVariant::D84x48Log);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    form->Button5->click();  // Close: the queue size is set on a closed port
+    ASSERT_FALSE(form->AfComPort1->IsOpen());
+    // Room for the version query and a block read, not for a block write.
+    form->AfComPort1->SetOutBufSize(24);
+    form->Button5->click();
+    ASSERT_TRUE(form->AfComPort1->IsOpen());
+    ASSERT_TRUE(waitUntilShownConnected());
+    stretchReplyTimeouts();
+    shortenSequencePauses();
+    ASSERT_NO_FATAL_FAILURE(read());
+    const auto before = displayConfig();
+    for (size_t i = 0; i < 496; ++i) form->config.image[i] ^= 0x5A;
+
+    form->Button4->click();
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("Sending record 1 Failed !!!\r\nWrite data error [requested: "))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(", free: ")) << shown[0].toStdString();
+    EXPECT_EQ(displayConfig(), before);
+    // The transfer ended whole: nothing waits, the progress window is gone, and the
+    // next Read works on the same connection.
+    EXPECT_FALSE(form->session().busy());
+    EXPECT_FALSE(form->Form2->isVisible());
+    EXPECT_TRUE(form->AfComPort1->IsOpen());
+    scripted.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(read());
+}
+
 TEST_F(WindowE2E, LogBlockReadsOnBothVariants) {
     for (const SimVariant v : {SimVariant::D84x48Log, SimVariant::D128x64}) {
         startDisplay(v);

@@ -42,9 +42,9 @@ TEST(DisplayBackup, FilesAreSettingsFilesOfTheDisplaysImage) {
         std::array<uint8_t, kImageSize> display{};
         for (size_t i = 0; i < display.size(); ++i) display[i] = uint8_t(i * 7 + 1);
 
-        const BackupWrite written =
+        const BackupOutcome written =
             WriteDisplayBackup(dir.path(), BackupFileBytes(config, display), c.variant, at(5, 123));
-        ASSERT_TRUE(written.ok()) << written.error.toStdString();
+        ASSERT_TRUE(written.ok()) << written.text().toStdString();
         const QString path = written.path;
         EXPECT_EQ(QFileInfo(path).fileName(), QString("2026-12-10_14-05-00-123") + c.suffix);
         QFile file(path);
@@ -90,9 +90,9 @@ TEST(DisplayBackup, AFolderThatCannotBeMadeIsReported) {
     QFile blocker(dir.filePath("backups"));  // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const BackupWrite written =
+    const BackupOutcome written =
         WriteDisplayBackup(blocker.fileName(), QByteArray(512, 0), DisplayVariant::D84x48, at(0));
     EXPECT_FALSE(written.ok());
     EXPECT_EQ(written.path, blocker.fileName());  // the folder that could not be made
-    EXPECT_EQ(written.error, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(written.text(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
 }

@@ -327,6 +327,9 @@ TEST_F(FaultMatrix, PersistentFaultsDuringTheLogDownload) {
 // may go down with the line, so block N-1 may or may not have arrived.
 TEST_F(FaultMatrix, HangUpDuringATransfer) {
     ASSERT_NO_FATAL_FAILURE(prepare());
+    // The display counts commands to its hang-up: a reply late on a busy machine would
+    // be asked for again and shift the count. The hang-up itself ends the wait at once.
+    stretchReplyTimeouts();
     ConfigBytes onDisplay{}, edited{};
     Bytes newLog;
     struct Case {
@@ -494,7 +497,13 @@ TEST_F(FaultMatrix, HangUpDuringAFirmwareUpdate) {
         display->setHangUpInBootStream(c.pass, c.cutAtStreamByte);
         QElapsedTimer updateClock;
         updateClock.start();
+        // The bar where it was when the line went: a window that ran ahead of a
+        // display slowed by a busy machine may have queued every byte by then.
+        int barAtHangUp = -1;
+        const auto watch = QObject::connect(form->AfComPort1, &TAfCustomSerialPort::OnPortClose, form.get(),
+                                            [&] { barAtHangUp = form->Form2->ProgressBar1->value(); });
         const FaultRun run = runWithFault(c.probe, update);
+        QObject::disconnect(watch);
         EXPECT_LT(updateClock.elapsed(), waits.ringDrainBoundMs) << "the update waited out the writer bound";
         display->setHangUpInBootStream(c.pass, 0);
         display->setMute(false);
@@ -507,7 +516,11 @@ TEST_F(FaultMatrix, HangUpDuringAFirmwareUpdate) {
         ASSERT_EQ(messages().size(), 2) << messages().join(" | ").toStdString();
         EXPECT_EQ(messages()[0], c.message);
         EXPECT_TRUE(messages()[1].contains("off and on"));  // what to do next
-        EXPECT_LT(form->Form2->ProgressBar1->value(), form->Form2->ProgressBar1->maximum());
+        // The bar stopped where the line went: nothing was streamed after it.
+        EXPECT_EQ(form->Form2->ProgressBar1->value(), barAtHangUp);
+        if (c.cutAtStreamByte == 0) {
+            EXPECT_LT(form->Form2->ProgressBar1->value(), form->Form2->ProgressBar1->maximum());
+        }
         EXPECT_EQ(form->config.image, imageBefore);
         expectIntactAndIdle();
         ASSERT_NO_FATAL_FAILURE(replugAndOpen());

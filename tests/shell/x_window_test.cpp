@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "../firmware/firmware_files.h"
@@ -27,6 +28,10 @@ std::string Text(const QRect& r) {
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+
+// The frame the manager put around a window, as the window system has it now (a
+// QWidget's own frameGeometry is the one it saw at its last move).
+QRect FrameOf(const QWidget& w) { return w.windowHandle()->frameGeometry(); }
 
 QString RunTool(const QString& program, const QStringList& arguments) {
     QProcess p;
@@ -209,20 +214,20 @@ TEST(XWindowPlacement, EveryWindowIsWhollyOnTheScreenAndTheWrittenPlaceKeptWhere
     const QRect area = form.screen()->availableGeometry();
     // Framed by the manager, and left where the program put it.
     const auto framed = [](QWidget& w) {
-        return w.isVisible() && w.frameGeometry() != w.geometry() && w.frameGeometry().top() < w.geometry().top();
+        return w.isVisible() && FrameOf(w) != w.geometry() && FrameOf(w).top() < w.geometry().top();
     };
-    ASSERT_TRUE(WaitUntil([&] { return framed(form) && area.contains(form.frameGeometry()); }))
-        << "frame " << Text(form.frameGeometry()) << " on " << Text(area);
-    const QRect written(QPoint(409, 210), form.frameGeometry().size());
+    ASSERT_TRUE(WaitUntil([&] { return framed(form) && area.contains(FrameOf(form)); }))
+        << "frame " << Text(FrameOf(form)) << " on " << Text(area);
+    const QRect written(QPoint(409, 210), FrameOf(form).size());
     if (area.contains(written)) {
-        EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(409, 210)) << Text(area);
+        EXPECT_EQ(FrameOf(form).topLeft(), QPoint(409, 210)) << Text(area);
     }
-    EXPECT_TRUE(area.contains(form.frameGeometry())) << Text(form.frameGeometry()) << " on " << Text(area);
+    EXPECT_TRUE(area.contains(FrameOf(form))) << Text(FrameOf(form)) << " on " << Text(area);
 
     TrackWindow track(&form);
     track.show();
-    EXPECT_TRUE(WaitUntil([&] { return framed(track) && area.contains(track.frameGeometry()); }))
-        << "track window " << Text(track.frameGeometry()) << " on " << Text(area);
+    EXPECT_TRUE(WaitUntil([&] { return framed(track) && area.contains(FrameOf(track)); }))
+        << "track window " << Text(FrameOf(track)) << " on " << Text(area);
     // Its buttons are on the screen, below the picture.
     for (QPushButton* b : track.findChildren<QPushButton*>())
         EXPECT_TRUE(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
