@@ -143,7 +143,7 @@ TEST_F(TrackWindowTest, TableRowAndTrackPointFollowEachOther) {
     for (int row : {5, 2, -1}) {
         if (row >= 0) form.StringGrid2->selectRow(row);
         else w->markRow(-1);
-        EXPECT_EQ(w->view->picture(), DrawTrackPicture(track, w->view->size(), row, false)) << "row " << row;
+        EXPECT_EQ(w->view->picture(), DrawTrackPicture(track, w->view->size(), row)) << "row " << row;
     }
     const TrackPoint& target = track.flights[2][3];  // the western end of the third flight
     const QPoint pixel = frame.toPixel(target.metres).toPoint() + QPoint(3, -2);
