@@ -26,23 +26,23 @@ CloseGuard::OnStop CloseGuard::answered(bool yes) {
     return OnStop::StopAndClose;
 }
 
-QString CloseGuard::stopTransferQuestion(bool polish) const {
-    QString text = TextsIn(polish).translate("CloseGuard", "A transfer with the display is running.");
+QString CloseGuard::stopTransferQuestion() const {
+    QString text = QCoreApplication::translate("CloseGuard", "A transfer with the display is running.");
     // The changes of a Send being stopped reach neither the display nor a file.
     if (edits_.hasUnsavedChanges())
         text +=
-            "\r\n\r\n" + TextsIn(polish).translate(
+            "\r\n\r\n" + QCoreApplication::translate(
                              "CloseGuard", "Changes that were neither sent to the display nor exported will be lost.");
-    return text + "\r\n\r\n" + TextsIn(polish).translate("CloseGuard", "Stop it and close the window?");
+    return text + "\r\n\r\n" + QCoreApplication::translate("CloseGuard", "Stop it and close the window?");
 }
 
-QString CloseGuard::updateMustFinishText(bool polish) {
-    return TextsIn(polish).translate("CloseGuard",
-                                     "The firmware update is programming the display and cannot be stopped now.\r\n"
-                                     "The window can be closed once the update has ended.");
+QString CloseGuard::updateMustFinishText() {
+    return QCoreApplication::translate("CloseGuard",
+                                       "The firmware update is programming the display and cannot be stopped now.\r\n"
+                                       "The window can be closed once the update has ended.");
 }
 
-QString CloseGuard::title(bool polish) { return TextsIn(polish).translate("CloseGuard", "Confirm..."); }
+QString CloseGuard::title() { return QCoreApplication::translate("CloseGuard", "Confirm..."); }
 
 bool CloseGuard::mayCancelExchange() const { return !session_.settingBaud(); }
 

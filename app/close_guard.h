@@ -35,9 +35,9 @@ public:
     OnStop answered(bool yes);
 
     // The question, with the warning about changes that a stopped Send loses.
-    QString stopTransferQuestion(bool polish) const;
-    static QString updateMustFinishText(bool polish);
-    static QString title(bool polish);
+    QString stopTransferQuestion() const;
+    static QString updateMustFinishText();
+    static QString title();
 
     bool closing() const { return closing_; }
     void markClosing() { closing_ = true; }

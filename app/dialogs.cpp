@@ -165,20 +165,20 @@ FileDialogResult askOpenFile(FileDialogRequest request, FileDialogMemory& memory
     return result;
 }
 
-QString FileErrorText(const QString& fileName, const QString& reason, bool writing, bool polish) {
-    const QString text = writing ? TextsIn(polish).translate("Dialogs", "Cannot write the file %1:\n%2")
-                                 : TextsIn(polish).translate("Dialogs", "Cannot read the file %1:\n%2");
+QString FileErrorText(const QString& fileName, const QString& reason, bool writing) {
+    const QString text = writing ? QCoreApplication::translate("Dialogs", "Cannot write the file %1:\n%2")
+                                 : QCoreApplication::translate("Dialogs", "Cannot read the file %1:\n%2");
     return text.arg(fileName, reason);
 }
 
-void showFileError(const QString& fileName, const QString& reason, bool writing, bool polish) {
-    dialogs().showMessage(QString(), FileErrorText(fileName, reason, writing, polish), MsgIcon::Error);
+void showFileError(const QString& fileName, const QString& reason, bool writing) {
+    dialogs().showMessage(QString(), FileErrorText(fileName, reason, writing), MsgIcon::Error);
 }
 
-bool WriteFileOrReport(const QString& fileName, const QByteArray& bytes, bool polish) {
+bool WriteFileOrReport(const QString& fileName, const QByteArray& bytes) {
     QString reason;
     if (WriteFileAtomically(fileName, bytes, &reason)) return true;
-    showFileError(fileName, reason, true, polish);
+    showFileError(fileName, reason, true);
     return false;
 }
 
@@ -195,7 +195,7 @@ int filterForTypedName(const QString& fileName, const QString& barFilter, int fi
     return filterIndex;
 }
 
-FileDialogResult askSaveFile(FileDialogRequest request, FileDialogMemory& memory, bool polish) {
+FileDialogResult askSaveFile(FileDialogRequest request, FileDialogMemory& memory) {
     memory.prepare(request);
     for (;;) {
         FileDialogResult result = dialogs().saveFile(request);
@@ -206,7 +206,7 @@ FileDialogResult askSaveFile(FileDialogRequest request, FileDialogMemory& memory
         if (!request.promptOverwrite || !QFileInfo::exists(result.fileName)) return result;
         const QString name = QDir::toNativeSeparators(result.fileName);
         const QString question =
-            TextsIn(polish).translate("Dialogs", "%1 already exists.\nDo you want to replace it?").arg(name);
+            QCoreApplication::translate("Dialogs", "%1 already exists.\nDo you want to replace it?").arg(name);
         if (dialogs().askYesNo(QString(), question, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes) return result;
         // Asked again from where the user was, with the choice the user made.
         request.directory = QFileInfo(result.fileName).absolutePath();

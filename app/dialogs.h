@@ -88,19 +88,19 @@ private:
 FileDialogResult askOpenFile(FileDialogRequest request, FileDialogMemory& memory);
 // Save dialog through dialogs(): a name ending in the extension of another offered type
 // is written as that type, any other name gets the chosen filter's extension, and an
-// existing file is replaced only after a question (in the language `polish`) that names
+// existing file is replaced only after a question (in the application's language) that names
 // the file actually written; No shows the dialog again. The caller remembers the folder
 // (memory.remember) only once the file is written: a folder that refused the file
 // (/proc, a full disk) is not offered again.
-FileDialogResult askSaveFile(FileDialogRequest request, FileDialogMemory& memory, bool polish);
+FileDialogResult askSaveFile(FileDialogRequest request, FileDialogMemory& memory);
 // The one text for a file that could not be read or written: its name, then the
 // system's reason on a line of its own.
-QString FileErrorText(const QString& fileName, const QString& reason, bool writing, bool polish);
+QString FileErrorText(const QString& fileName, const QString& reason, bool writing);
 // Error box with that text.
-void showFileError(const QString& fileName, const QString& reason, bool writing, bool polish);
+void showFileError(const QString& fileName, const QString& reason, bool writing);
 // Writes a file whole (WriteFileAtomically); on failure shows the error box and returns
 // false, with any earlier file left as it was.
-bool WriteFileOrReport(const QString& fileName, const QByteArray& bytes, bool polish);
+bool WriteFileOrReport(const QString& fileName, const QByteArray& bytes);
 
 class QtDialogs : public Dialogs {
 public:

@@ -17,7 +17,7 @@ int TypedValue(const QString& text, int fallback) {
     return ok ? value : fallback;
 }
 
-void ElementControls::load(const ConfigImage& config, int i, bool polish) {
+void ElementControls::load(const ConfigImage& config, int i) {
     loading_ = true;
     const ElementValues v = DecodeElement(config, i);
     const EntryKind kind = EntryKindOf(config, i);
@@ -26,13 +26,13 @@ void ElementControls::load(const ConfigImage& config, int i, bool polish) {
     w.x->setMax(config.width() - (line ? 1 : 2));
     w.y->setMax(config.height() - (line ? 1 : 2));
     if (!text) {
-        w.lengthLabel->setText(TextsIn(polish).translate("ElementControls", "Length"));
-        w.sizeLabel->setText(line ? TextsIn(polish).translate("ElementControls", "Width")
-                                  : TextsIn(polish).translate("ElementControls", "Size"));
+        w.lengthLabel->setText(QCoreApplication::translate("ElementControls", "Length"));
+        w.sizeLabel->setText(line ? QCoreApplication::translate("ElementControls", "Width")
+                                  : QCoreApplication::translate("ElementControls", "Size"));
         w.size->setRange(line ? 1 : 3, line ? 4 : 31);
     }
-    if (line) w.flag->setText(TextsIn(polish).translate("ElementControls", "Vertical"));
-    if (text) w.flag->setText(TextsIn(polish).translate("ElementControls", "Negative"));
+    if (line) w.flag->setText(QCoreApplication::translate("ElementControls", "Vertical"));
+    if (text) w.flag->setText(QCoreApplication::translate("ElementControls", "Negative"));
     w.flag->setVisible(!bar);
     w.font->setVisible(text);
     w.alignment->setVisible(text);

@@ -33,7 +33,7 @@ public:
     ElementWidgets w{};  // set once the window has built its controls
 
     // Ranges, captions, which controls apply to the entry's kind, and its values.
-    void load(const ConfigImage& config, int entry, bool polish);
+    void load(const ConfigImage& config, int entry);
     // The ranges and the font group of the display variant; `fonts` are its font entries.
     void fitVariant(const VariantInfo& info, const QStringList& fonts);
     // True while load() sets the controls: their handlers must not write back.

@@ -240,7 +240,7 @@ private:
     int selectedOffset = -1;                   // ElementOffset of the selected entry, drawn red; -1 before any
     vorkal::ElementControls elementControls_;  // the selected entry's property controls
     vorkal::LayoutSelector layoutSelector_;    // RadioGroup3, rebuilt when the layout count changes
-    // The session uses the port, the image and the language flag: declared after them, it
+    // The session uses the port and the image: declared after them, it
     // goes first; what uses the session is declared after it and goes before it.
     std::unique_ptr<vorkal::BytePort> port_;
     std::unique_ptr<vorkal::DisplaySession> session_;

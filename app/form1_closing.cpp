@@ -21,8 +21,8 @@ using namespace vorkal;
 namespace {
 
 // Without blocking: the firmware update finishes first.
-void ShowUpdateMustFinish(bool polish) {
-    dialogs().showMessageLater(QString(), CloseGuard::updateMustFinishText(polish), MsgIcon::Information);
+void ShowUpdateMustFinish() {
+    dialogs().showMessageLater(QString(), CloseGuard::updateMustFinishText(), MsgIcon::Information);
 }
 
 }  // namespace
@@ -31,18 +31,16 @@ void TForm1::closeEvent(QCloseEvent* e) {
     switch (closeGuard_->onClose()) {
     case CloseGuard::OnClose::Close:  // a second close (an application quit) after ours
         return QWidget::closeEvent(e);
-    case CloseGuard::OnClose::UpdateMustFinish: e->ignore(); return ShowUpdateMustFinish(languagePolish);
+    case CloseGuard::OnClose::UpdateMustFinish: e->ignore(); return ShowUpdateMustFinish();
     case CloseGuard::OnClose::AlreadyAsking: return e->ignore();
     case CloseGuard::OnClose::AskToStopTransfer:
         e->ignore();
         // Without blocking the transfer, which goes on while the question is open.
-        return dialogs().askYesNoLater(CloseGuard::title(languagePolish),
-                                       closeGuard_->stopTransferQuestion(languagePolish), MsgIcon::Warning,
+        return dialogs().askYesNoLater(CloseGuard::title(), closeGuard_->stopTransferQuestion(), MsgIcon::Warning,
                                        MsgAnswer::No, [this](MsgAnswer answer) {
                                            switch (closeGuard_->answered(answer == MsgAnswer::Yes)) {
                                            case CloseGuard::OnStop::Nothing: return;
-                                           case CloseGuard::OnStop::UpdateMustFinish:
-                                               return ShowUpdateMustFinish(languagePolish);
+                                           case CloseGuard::OnStop::UpdateMustFinish: return ShowUpdateMustFinish();
                                            case CloseGuard::OnStop::PlainClose: close(); return;
                                            case CloseGuard::OnStop::StopAndClose: hide(); return finishClosing();
                                            }

@@ -108,8 +108,7 @@ void TForm1::Button11Click() {
     // either, as the hint asks for Open.
     StopWaitingForLostPort();
     if (portIsOpen()) AfComPort1->ClosePort();
-    dialogs().showMessage(QString(), StrandedDisplayHint(update.programmingStarted(), languagePolish),
-                          MsgIcon::Information);
+    dialogs().showMessage(QString(), StrandedDisplayHint(update.programmingStarted()), MsgIcon::Information);
 }
 
 // Before Clear Log: the log as this connection downloaded it goes to the backups, and a
@@ -141,7 +140,7 @@ bool TForm1::BackupDisplay() {
         const QString text =
             tr("The display could not be read for a backup:\r\n%1\r\n\r\nOverwrite it without a backup?")
                 .arg(result.text()) +
-            "\r\n\r\n" + CheckConnectionAdvice(languagePolish);
+            "\r\n\r\n" + CheckConnectionAdvice();
         return dialogs().askYesNo(tr("Confirm..."), text, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes;
     }
     case BackupFailure::WriteFailed: break;

@@ -43,7 +43,7 @@ void TForm1::createDevice() {
         ComboBox2->setCurrentIndex(speed);
         OpenCom(selectedPort);
     });
-    session_ = std::make_unique<DisplaySession>(config, languagePolish.flag(), *port_, *Form2);
+    session_ = std::make_unique<DisplaySession>(config, *port_, *Form2);
     firmwareUpdate_ = std::make_unique<FirmwareUpdate>(*session_);
     closeGuard_ = std::make_unique<CloseGuard>(*session_, *firmwareUpdate_, edits);
     Timer1 = session_->replyTimer();
@@ -124,9 +124,9 @@ void TForm1::OpenCom(int port) {
         } catch (const EAfComPortCoreError& e) {
             // Said to the user below, in the words of this window, with the cause found
             // from the failed open itself: the device is not opened again to ask.
-            reason = PortOpenFailureReason(port, QString::fromUtf8(e.what()), e.SystemError(), languagePolish);
+            reason = PortOpenFailureReason(port, QString::fromUtf8(e.what()), e.SystemError());
         } catch (const std::exception& e) {
-            reason = PortOpenFailureReason(port, QString::fromUtf8(e.what()), 0, languagePolish);
+            reason = PortOpenFailureReason(port, QString::fromUtf8(e.what()), 0);
         }
         QString text = tr("  Can't open port COM%1\r\n\r\nCheck COM/USB cable and click \"Retry\" or\r\n"
                           "Click \"Cancel\" for change port number")

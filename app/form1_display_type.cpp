@@ -22,7 +22,7 @@ void TForm1::FollowDisplayVariant(DisplayVariant v) {
         // Back at the variant of the configuration put away: the note no longer fits
         // (undo still brings the configuration back).
         if (PutAwayNote->isVisible() && v == edits.putAwayVariant()) PutAwayNote->hide();
-        else if (PutAwayNote->isVisible()) PutAwayNote->setText(PutAwayNoteLabel::noteFor(languagePolish, edits));
+        else if (PutAwayNote->isVisible()) PutAwayNote->setText(PutAwayNoteLabel::noteFor(edits));
         ClearPreview();
     }
     updateCaption();
@@ -36,7 +36,7 @@ void TForm1::showNoConfiguration() {
     ClearPreview();
     Button2->setEnabled(false);
     Button4->setEnabled(false);
-    PutAwayNote->showOver(StringGrid1->geometry(), PutAwayNoteLabel::noteFor(languagePolish, edits));
+    PutAwayNote->showOver(StringGrid1->geometry(), PutAwayNoteLabel::noteFor(edits));
 }
 
 void TForm1::showConfigurationControls() {

@@ -27,7 +27,7 @@ void TForm1::ShowLoadedConfiguration() {
     }
     layoutSelector_.rebuildOnNextHeader();
     ComboBox1->clear();
-    ComboBox1->addItems(ElementListEntries(config.variant(), languagePolish));
+    ComboBox1->addItems(ElementListEntries(config.variant()));
     ComboBox1->setCurrentIndex(-1);  // the layout selection below must load no controls
     ApplyLayoutHeader();
     CorrectTextY(config);
@@ -64,7 +64,7 @@ void TForm1::LoadElementControls() {
     const int i = selectedEntry();
     if (i < 0) return;
     selectedOffset = config.ElementOffset(i);
-    elementControls_.load(config, i, languagePolish);
+    elementControls_.load(config, i);
 }
 
 void TForm1::ComboBox1Change() {

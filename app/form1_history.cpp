@@ -83,7 +83,7 @@ void TForm1::showRestoredImage(DisplayVariant variantBefore, bool logChanged) {
 }
 
 void TForm1::syncElementList() {
-    const QStringList entries = ElementListEntries(config.variant(), languagePolish);
+    const QStringList entries = ElementListEntries(config.variant());
     if (ComboBox1->count() == entries.size()) return;
     const int keep = ComboBox1->currentIndex();
     ComboBox1->clear();

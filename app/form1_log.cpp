@@ -30,7 +30,7 @@ void TForm1::StringGrid2DrawCell(int column, int row, QPainter* painter, const Q
 }
 
 void TForm1::LogsView() {
-    if (!logView.refresh(config, languagePolish, QLocale::system().decimalPoint())) {
+    if (!logView.refresh(config, QLocale::system().decimalPoint())) {
         if (trackWindow_) trackWindow_->follow(logView);
         return;
     }
@@ -80,12 +80,12 @@ void TForm1::Button10Click() {
     request.filter = kLogFilter;
     request.defaultExtension = "txt";
     request.promptOverwrite = true;
-    const FileDialogResult chosen = askSaveFile(request, fileDialogMemory, languagePolish);
+    const FileDialogResult chosen = askSaveFile(request, fileDialogMemory);
     if (chosen.fileName.isEmpty()) return;
     // GPX needs a date: the download's, or today's for a log that was never downloaded.
     const QDate gpxDate = logDownloadDate.isValid() ? logDownloadDate : QDateTime::currentDateTimeUtc().date();
     const QByteArray bytes = ExportLog(logView.rows(), chosen.filterIndex, gpxDate);
-    if (WriteFileOrReport(chosen.fileName, bytes, languagePolish)) fileDialogMemory.remember(request, chosen);
+    if (WriteFileOrReport(chosen.fileName, bytes)) fileDialogMemory.remember(request, chosen);
 }
 
 // The track window: the Track button, the double-click on a log row and the link
@@ -100,7 +100,6 @@ void TForm1::TrackButtonClick() {
             trackWindow_->markRow(row);
         });
     }
-    trackWindow_->setPolish(languagePolish);
     trackWindow_->show();
     if (trackWindow_) trackWindow_->follow(logView);
     trackWindow_->markRow(StringGrid2->currentRow());

@@ -29,7 +29,7 @@ void TForm1::createPortWatch() {
 }
 
 void TForm1::PortsChanged() {
-    portList_->refillIfChanged(selectedPort, languagePolish);
+    portList_->refillIfChanged(selectedPort);
     // While the remembered port is the one Open uses and it is gone.
     if (!portIsOpen() && !waitingForLostPort() && DevicePathForComNumber(selectedPort).isEmpty() &&
         Preferences::readPort() == selectedPort)

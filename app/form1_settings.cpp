@@ -28,8 +28,7 @@ bool TForm1::importSettingsFile(const QString& fileName) {
     switch (read.status) {
     case SettingsFileRead::Status::Ok: break;
     case SettingsFileRead::Status::Unreadable:
-        showFileError(fileName, !read.error.isEmpty() ? read.error : tr("The file is shorter than its size."), false,
-                      languagePolish);
+        showFileError(fileName, !read.error.isEmpty() ? read.error : tr("The file is shorter than its size."), false);
         return false;
     case SettingsFileRead::Status::WrongSize:
         dialogs().showMessage(QString(),
@@ -59,11 +58,11 @@ void TForm1::Button2Click() {
     request.filter = kSettingsFilter;
     request.defaultExtension = "set";
     request.promptOverwrite = true;
-    const FileDialogResult chosen = askSaveFile(request, fileDialogMemory, languagePolish);
+    const FileDialogResult chosen = askSaveFile(request, fileDialogMemory);
     if (chosen.fileName.isEmpty()) return;
 
     // A file that was not written whole leaves the changes marked as unsaved.
-    if (!WriteFileOrReport(chosen.fileName, SettingsFileBytes(config), languagePolish)) return;
+    if (!WriteFileOrReport(chosen.fileName, SettingsFileBytes(config))) return;
     edits.markSaved();
     fileDialogMemory.remember(request, chosen);
 }

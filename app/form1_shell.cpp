@@ -44,9 +44,9 @@ void TForm1::FormShow() {
     RadioGroup6Click();
 }
 
-void TForm1::ComboBox4DropDown() { portList_->refill(selectedPort, languagePolish); }
+void TForm1::ComboBox4DropDown() { portList_->refill(selectedPort); }
 
-QString TForm1::absentPortHint() const { return portList_->absentHint(selectedPort, languagePolish); }
+QString TForm1::absentPortHint() const { return portList_->absentHint(selectedPort); }
 
 void TForm1::applyLanguageTexts() {
     // Each widget with its caption, given again in the language chosen.
@@ -83,15 +83,15 @@ void TForm1::applyLanguageTexts() {
     };
     for (const auto& [widget, caption] : captions) SetCaption(widget, tr(caption));
     Button5->setText(portIsOpen() || waitingForLostPort() ? tr("Close") : tr("Open"));
-    if (trackWindow_) trackWindow_->setPolish(languagePolish);
-    if (PutAwayNote && PutAwayNote->isVisible()) PutAwayNote->setText(PutAwayNoteLabel::noteFor(languagePolish, edits));
+    if (trackWindow_) trackWindow_->retranslate();
+    if (PutAwayNote && PutAwayNote->isVisible()) PutAwayNote->setText(PutAwayNoteLabel::noteFor(edits));
 }
 
 void TForm1::RadioGroup6Click() {
     languagePolish = RadioGroup6->itemIndex() == 1;  // the texts of the program and Qt's
     applyLanguageTexts();
-    RadioGroup1->setItems(FontEntries(config.variant(), languagePolish));
-    portList_->showPortOpenWillUse(selectedPort, languagePolish);
+    RadioGroup1->setItems(FontEntries(config.variant()));
+    portList_->showPortOpenWillUse(selectedPort);
     stored(Preferences::writeLang(languagePolish ? 1 : 0));
 }
 
@@ -99,7 +99,7 @@ void TForm1::applyVariant(DisplayVariant v) {
     config.setVariant(v);
     StringGrid1->fitVariant(config.info());
     if (v == DisplayVariant::D128x64) config.separateLog = true;
-    elementControls_.fitVariant(config.info(), FontEntries(config.variant(), languagePolish));
+    elementControls_.fitVariant(config.info(), FontEntries(config.variant()));
 }
 
 void TForm1::SetDisplay84x48() { applyVariant(DisplayVariant::D84x48); }

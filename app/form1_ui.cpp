@@ -238,8 +238,8 @@ void TForm1::connectHandlers() {
     connect(ComboBox2, &QComboBox::activated, this, guarded(&TForm1::ComboBox2Change));
     connect(ComboBox4, &QComboBox::activated, this, guarded(&TForm1::ComboBox4Click));
     connect(ComboBox4, &TComboBox::dropDown, this, guarded(&TForm1::ComboBox4DropDown));
-    PortDetailsLine = AttachPortDetailsLine(
-        this, ComboBox4, [this](const QString& entry) { return PortList::describe(entry, languagePolish); });
+    PortDetailsLine =
+        AttachPortDetailsLine(this, ComboBox4, [](const QString& entry) { return PortList::describe(entry); });
     PutAwayNote = new PutAwayNoteLabel(this);
     connect(CheckBox1, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox1Click));
     connect(CheckBox2, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox2Click));

@@ -13,13 +13,13 @@ int ComNumberOfName(const QString& name) { return name.mid(3).toInt(); }
 
 }  // namespace
 
-void PortList::refill(int remembered, bool polish) {
+void PortList::refill(int remembered) {
     const QString text = box_->currentText();
     const int wasSelected = box_->currentIndex();
     const QString selectedText = wasSelected >= 0 ? box_->itemText(wasSelected) : QString();
     box_->clear();
     for (const QString& name : ListComPortNames()) box_->addSorted(name);
-    for (int i = 0; i < box_->count(); ++i) box_->setItemData(i, describe(box_->itemText(i), polish), Qt::ToolTipRole);
+    for (int i = 0; i < box_->count(); ++i) box_->setItemData(i, describe(box_->itemText(i)), Qt::ToolTipRole);
     const int again = selectedText.isEmpty() ? -1 : box_->findText(selectedText);
     box_->setCurrentIndex(again);
     if (again >= 0) return;
@@ -27,17 +27,17 @@ void PortList::refill(int remembered, bool polish) {
     // The chosen port went away: it stays the one Open uses, shown with the mark.
     if (text == absentText(remembered) || (remembered > 0 && numberOfEntry(selectedText) == remembered)) {
         select(remembered);
-        showPortOpenWillUse(remembered, polish);
+        showPortOpenWillUse(remembered);
     }
 }
 
-void PortList::refillIfChanged(int remembered, bool polish) {
+void PortList::refillIfChanged(int remembered) {
     QStringList present = ListComPortNames();
     QStringList entries;
     for (int i = 0; i < box_->count(); ++i) entries << box_->itemText(i);
     present.sort();
     entries.sort();
-    if (present != entries) refill(remembered, polish);
+    if (present != entries) refill(remembered);
 }
 
 void PortList::select(int port) {
@@ -54,9 +54,9 @@ void PortList::select(int port) {
     }
 }
 
-void PortList::showPortOpenWillUse(int remembered, bool polish) {
+void PortList::showPortOpenWillUse(int remembered) {
     if (box_->currentIndex() >= 0) return;
-    box_->setEditText(remembered > 0 ? absentText(remembered) : TextsIn(polish).translate("PortList", "Select..."));
+    box_->setEditText(remembered > 0 ? absentText(remembered) : QCoreApplication::translate("PortList", "Select..."));
 }
 
 bool PortList::showsAbsent(int remembered) const {
@@ -69,16 +69,14 @@ int PortList::chosenPort(int remembered) const {
     return numberOfEntry(i >= 0 ? box_->itemText(i) : QString());
 }
 
-QString PortList::absentHint(int remembered, bool polish) const {
+QString PortList::absentHint(int remembered) const {
     if (!showsAbsent(remembered)) return QString();
-    return TextsIn(polish)
-        .translate("PortList", "COM%1, the port Open uses, is not present now.\nConnect it, or choose another port.")
+    return QCoreApplication::translate(
+               "PortList", "COM%1, the port Open uses, is not present now.\nConnect it, or choose another port.")
         .arg(remembered);
 }
 
-QString PortList::describe(const QString& entry, bool polish) {
-    return DescribeComPort(ComNumberOfName(entry), polish);
-}
+QString PortList::describe(const QString& entry) { return DescribeComPort(ComNumberOfName(entry)); }
 
 QString PortList::absentText(int port) {
     // The list has room for "COM99" and one mark; its tool tip says in words what it means.

@@ -20,8 +20,8 @@ PutAwayNoteLabel::PutAwayNoteLabel(QWidget* parent) : QLabel(parent) {
     hide();
 }
 
-QString PutAwayNoteLabel::noteFor(bool polish, DisplayVariant now, DisplayVariant putAway) {
-    const QString note = TextsIn(polish).translate(
+QString PutAwayNoteLabel::noteFor(DisplayVariant now, DisplayVariant putAway) {
+    const QString note = QCoreApplication::translate(
         "PutAwayNote",
         "This display is a %1 one; the configuration shown was for %2 and has been put away.\n"
         "Receive reads this display's configuration. With the port closed, Ctrl+Z brings "

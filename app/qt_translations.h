@@ -12,13 +12,12 @@ bool UseQtTranslations(bool polish);
 
 // The main window's language, which is the application's: setting it installs the
 // program's Polish texts and Qt's own on the application, or takes them off, so that
-// every tr() follows it; code that is told the language gets it as a flag.
+// every translated text follows it. The flag is what the window shows and stores; no
+// other code is given it.
 class WindowLanguage {
 public:
     WindowLanguage& operator=(bool polish);
     operator bool() const { return polish_; }
-    // The flag itself, for code that keeps looking at it.
-    const bool& flag() const { return polish_; }
 
 private:
     bool polish_ = false;

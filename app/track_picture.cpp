@@ -204,7 +204,7 @@ double ScaleBarMetres(double maxMetres) {
     return power;
 }
 
-QImage DrawTrackPicture(const ProjectedTrack& track, const QSize& size, int selectedRow, bool polish) {
+QImage DrawTrackPicture(const ProjectedTrack& track, const QSize& size, int selectedRow) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(kBackground);
     QFont font;
@@ -213,7 +213,8 @@ QImage DrawTrackPicture(const ProjectedTrack& track, const QSize& size, int sele
         QPainter p(&image);
         p.setFont(font);
         p.setPen(kInk);
-        p.drawText(image.rect(), Qt::AlignCenter, TextsIn(polish).translate("TrackWindow", "No positions in the log"));
+        p.drawText(image.rect(), Qt::AlignCenter,
+                   QCoreApplication::translate("TrackWindow", "No positions in the log"));
         return image;
     }
     const TrackFrame frame = TrackPictureFrame(track, size);

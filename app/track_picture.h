@@ -27,7 +27,7 @@ inline TrackFrame TrackPictureFrame(const ProjectedTrack& track, const QSize& si
 double ScaleBarMetres(double maxMetres);
 
 // `selectedRow` (a table row, -1 for none) is marked with a ring when it has a point.
-QImage DrawTrackPicture(const ProjectedTrack& track, const QSize& size, int selectedRow, bool polish);
+QImage DrawTrackPicture(const ProjectedTrack& track, const QSize& size, int selectedRow);
 
 // Only the ring of `selectedRow`, painted over a picture of `size` drawn without one.
 void MarkTrackRow(QPainter& p, const ProjectedTrack& track, const QSize& size, int selectedRow);

@@ -7,6 +7,7 @@
 #include "track_picture.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -38,15 +39,13 @@ void TrackView::setSelectedRow(int row) {
     update();
 }
 
-void TrackView::setPolish(bool polish) {
-    if (polish == polish_) return;
-    polish_ = polish;
+void TrackView::retranslate() {
     base_ = QImage();
     update();
 }
 
 const QImage& TrackView::basePicture() const {
-    if (base_.size() != size()) base_ = DrawTrackPicture(track_, size(), -1, polish_);
+    if (base_.size() != size()) base_ = DrawTrackPicture(track_, size(), -1);
     return base_;
 }
 
@@ -112,7 +111,7 @@ TrackWindow::TrackWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     resize(680, 640);
     KeepOnScreen(this);  // smaller on a screen that has no room for that
-    applyLanguageTexts();
+    retranslate();
 }
 
 void TrackWindow::follow(const LogViewModel& log) {
@@ -128,23 +127,21 @@ void TrackWindow::setLog(const LogViewModel& log) {
     fillFigures();
 }
 
-void TrackWindow::setPolish(bool polish) {
-    if (polish == polish_) return;  // the Track button sets it on every click
-    polish_ = polish;
-    view->setPolish(polish);
-    applyLanguageTexts();
+void TrackWindow::retranslate() {
+    view->retranslate();
+    setWindowTitle(QCoreApplication::translate("TrackWindow", "Flight track"));
+    saveButton->setText(QCoreApplication::translate("TrackWindow", "Save as PNG..."));
+    closeButton->setText(QCoreApplication::translate("TrackWindow", "Close"));
+    figuresModel->setHeader(QStringList{QCoreApplication::translate("TrackWindow", "Flight")} + FlightFiguresHeader());
+    fitFigureColumns();
+}
+
+void TrackWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(e);
 }
 
 void TrackWindow::markRow(int row) { view->setSelectedRow(row); }
-
-void TrackWindow::applyLanguageTexts() {
-    setWindowTitle(TextsIn(polish_).translate("TrackWindow", "Flight track"));
-    saveButton->setText(TextsIn(polish_).translate("TrackWindow", "Save as PNG..."));
-    closeButton->setText(TextsIn(polish_).translate("TrackWindow", "Close"));
-    figuresModel->setHeader(QStringList{TextsIn(polish_).translate("TrackWindow", "Flight")} +
-                            FlightFiguresHeader(polish_));
-    fitFigureColumns();
-}
 
 void TrackWindow::fillFigures() {
     QList<QStringList> rows;
@@ -224,18 +221,17 @@ void TrackWindow::SavePictureClick() {
     request.filter = QStringLiteral("PNG image (*.png)|*.png");
     request.defaultExtension = QStringLiteral("png");
     request.promptOverwrite = true;
-    const FileDialogResult chosen = askSaveFile(request, pictureDialog_, polish_);
+    const FileDialogResult chosen = askSaveFile(request, pictureDialog_);
     if (chosen.fileName.isEmpty()) return;
     // Encoded in memory first, so the file is written whole or not at all.
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !view->picture().save(&buffer, "PNG")) {
         showFileError(chosen.fileName,
-                      TextsIn(polish_).translate("TrackWindow", "The picture could not be encoded as PNG."), true,
-                      polish_);
+                      QCoreApplication::translate("TrackWindow", "The picture could not be encoded as PNG."), true);
         return;
     }
-    if (WriteFileOrReport(chosen.fileName, png, polish_)) pictureDialog_.remember(request, chosen);
+    if (WriteFileOrReport(chosen.fileName, png)) pictureDialog_.remember(request, chosen);
 }
 
 }  // namespace vorkal

@@ -20,7 +20,8 @@ public:
     explicit TrackView(QWidget* parent = nullptr);
     void setTrack(const ProjectedTrack& track);
     void setSelectedRow(int row);
-    void setPolish(bool polish);
+    // Draws the picture again, for its texts in the application's language.
+    void retranslate();
     int selectedRow() const { return selectedRow_; }
     // The picture as shown at the widget's current size.
     QImage picture() const;
@@ -40,7 +41,6 @@ private:
 
     ProjectedTrack track_;
     int selectedRow_ = -1;
-    bool polish_ = false;
     // The picture without the selection mark, redrawn only when the track, the language
     // or the size changes: choosing rows one after another paints only the mark anew.
     mutable QImage base_;
@@ -75,7 +75,8 @@ public:
     // While shown: rebuilds them only when the log view did since (a Receive that left
     // the log alone draws nothing anew).
     void follow(const LogViewModel& log);
-    void setPolish(bool polish);
+    // Gives the texts again in the application's language (also on its LanguageChange).
+    void retranslate();
     // Marks a table row on the track (nothing when the row has no point).
     void markRow(int row);
     int flightCount() const { return int(flights_.size()); }
@@ -92,15 +93,16 @@ signals:
     // The user picked a point or a flight: the table row to select.
     void rowChosen(int row);
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
-    void applyLanguageTexts();
     void fillFigures();
     void fitFigureColumns();
 
     QList<FlightRows> flights_;
     QList<FlightFigures> figures_;
     QString decimalSeparator_ = QStringLiteral(".");
-    bool polish_ = false;
     int logRevision_ = -1;            // the log view revision shown
     FileDialogMemory pictureDialog_;  // where the picture was last saved, for the run
 };

@@ -23,10 +23,10 @@ void BackgroundFileWrite::start(const QString& path, const QByteArray& bytes) {
     }
 }
 
-bool BackgroundFileWrite::finish(bool polish) {
+bool BackgroundFileWrite::finish() {
     if (!outcome_.valid()) return false;
     const Outcome o = outcome_.get();
-    if (!o.written) PrintFileWriteError(path_, o.error, polish);
+    if (!o.written) PrintFileWriteError(path_, o.error);
     return o.written;
 }
 

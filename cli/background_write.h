@@ -16,7 +16,7 @@ public:
     bool started() const { return outcome_.valid(); }
     // Waits for the write started before; prints the file error as WriteResultFile does.
     // True when the file was written.
-    bool finish(bool polish);
+    bool finish();
 
 private:
     struct Outcome {

@@ -70,7 +70,7 @@ const CommandHelp* FindCommand(const QStringList& words) {
     return nullptr;
 }
 
-QString UsageOf(const CommandHelp& c, bool polish) { return TextsIn(polish).translate("Cli", c.usage); }
+QString UsageOf(const CommandHelp& c) { return QCoreApplication::translate("Cli", c.usage); }
 
 const char kCommon[] =
     QT_TRANSLATE_NOOP("Cli",
@@ -117,32 +117,35 @@ std::optional<int> SpeedIndexOfBaud(int baud) {
 
 int BaudOfSpeedIndex(int index) { return index >= 0 && index < int(kBauds.size()) ? kBauds[size_t(index)] : 57600; }
 
-QString HelpText(const QStringList& command, bool polish) {
-    const QString common = TextsIn(polish).translate("Cli", kCommon);
+QString HelpText(const QStringList& command) {
+    const QString common = QCoreApplication::translate("Cli", kCommon);
     if (const CommandHelp* c = FindCommand(command))
-        return TextsIn(polish)
-            .translate("Cli", "usage: vorkal-cli %1 [options]\n\n%2\n%3")
-            .arg(UsageOf(*c, polish), TextsIn(polish).translate("Cli", c->text), common);
-    QString text = TextsIn(polish).translate("Cli",
-                                             "usage: vorkal-cli COMMAND [ARGUMENTS] [options]\n"
-                                             "The Vorkal display's commands without a window.\n\nCommands:\n");
-    for (const CommandHelp& c : kCommands) text += QString("  %1\n").arg(UsageOf(c, polish));
+        return QCoreApplication::translate("Cli", "usage: vorkal-cli %1 [options]\n\n%2\n%3")
+            .arg(UsageOf(*c), QCoreApplication::translate("Cli", c->text), common);
+    QString text = QCoreApplication::translate("Cli",
+                                               "usage: vorkal-cli COMMAND [ARGUMENTS] [options]\n"
+                                               "The Vorkal display's commands without a window.\n\nCommands:\n");
+    for (const CommandHelp& c : kCommands) text += QString("  %1\n").arg(UsageOf(c));
     return text + "\n" + common;
+}
+
+bool PolishAsked(const QStringList& args) {
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--lang" && args[i + 1] == "pl") return true;
+    return false;
 }
 
 ParseResult ParseCommandLine(const QStringList& args) {
     ParseResult r;
     Options& o = r.options;
-    // The language first, so that every complaint about the rest is in it.
-    for (int i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--lang" && args[i + 1] == "pl") o.polish = true;
-    const bool pl = o.polish;
+    // Also when a complaint stops the parse before the option is reached.
+    o.polish = PolishAsked(args);
     QStringList words;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString* out) {
             if (i + 1 >= args.size()) {
-                r.error = TextsIn(pl).translate("Cli", "%1 needs a value").arg(a);
+                r.error = QCoreApplication::translate("Cli", "%1 needs a value").arg(a);
                 return false;
             }
             *out = args[++i];
@@ -162,7 +165,7 @@ ParseResult ParseCommandLine(const QStringList& args) {
             bool ok = false;
             const int n = v.startsWith("COM", Qt::CaseInsensitive) ? v.mid(3).toInt(&ok) : 0;
             if (!ok || n < 1 || n > 255) {
-                r.error = TextsIn(pl).translate("Cli", "--port takes COM1 .. COM255, not %1").arg(v);
+                r.error = QCoreApplication::translate("Cli", "--port takes COM1 .. COM255, not %1").arg(v);
                 return r;
             }
             o.comNumber = n;
@@ -174,29 +177,30 @@ ParseResult ParseCommandLine(const QStringList& args) {
             if (!value(&v)) return r;
             o.speedIndex = SpeedIndexOfBaud(v.toInt());
             if (!o.speedIndex) {
-                r.error = TextsIn(pl).translate("Cli", "--speed is 57600, 38400, 19200, 9600 or 4800, not %1").arg(v);
+                r.error =
+                    QCoreApplication::translate("Cli", "--speed is 57600, 38400, 19200, 9600 or 4800, not %1").arg(v);
                 return r;
             }
         } else if (a == "--lang") {
             if (!value(&v)) return r;
             if (v != "pl" && v != "en") {
-                r.error = TextsIn(pl).translate("Cli", "--lang is en or pl, not %1").arg(v);
+                r.error = QCoreApplication::translate("Cli", "--lang is en or pl, not %1").arg(v);
                 return r;
             }
             o.polish = v == "pl";
         } else if (a.startsWith('-') && a.size() > 1) {
-            r.error = TextsIn(pl).translate("Cli", "unknown option %1").arg(a);
+            r.error = QCoreApplication::translate("Cli", "unknown option %1").arg(a);
             return r;
         } else {
             words << a;
         }
     }
     if (o.comNumber && !o.devicePath.isEmpty()) {
-        r.error = TextsIn(pl).translate("Cli", "--port and --device name the port twice: give one");
+        r.error = QCoreApplication::translate("Cli", "--port and --device name the port twice: give one");
         return r;
     }
     if (words.isEmpty()) {
-        if (!o.help) r.error = TextsIn(pl).translate("Cli", "no command given");
+        if (!o.help) r.error = QCoreApplication::translate("Cli", "no command given");
         return r;
     }
     const int nameWords = words[0] == "log" ? 2 : 1;
@@ -204,21 +208,21 @@ ParseResult ParseCommandLine(const QStringList& args) {
     o.arguments = words.mid(nameWords);
     const CommandHelp* c = FindCommand(o.command);
     if (!c) {
-        r.error = TextsIn(pl).translate("Cli", "unknown command %1").arg(o.command.join(' '));
+        r.error = QCoreApplication::translate("Cli", "unknown command %1").arg(o.command.join(' '));
         return r;
     }
     if (o.help) return r;
     const QString name = o.command.join(' ');
     if (o.each && name != "flash" && name != "send" && name != "receive") {
-        r.error = TextsIn(pl).translate("Cli", "--each works with flash, send and receive");
+        r.error = QCoreApplication::translate("Cli", "--each works with flash, send and receive");
         return r;
     }
     if (o.wait && name == "ports") {
-        r.error = TextsIn(pl).translate("Cli", "--wait works with the display commands, not with ports");
+        r.error = QCoreApplication::translate("Cli", "--wait works with the display commands, not with ports");
         return r;
     }
     if (o.arguments.size() != c->arguments) {
-        r.error = TextsIn(pl).translate("Cli", "usage: vorkal-cli %1").arg(UsageOf(*c, pl));
+        r.error = QCoreApplication::translate("Cli", "usage: vorkal-cli %1").arg(UsageOf(*c));
         return r;
     }
     return r;

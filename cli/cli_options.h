@@ -26,7 +26,7 @@ struct Options {
     std::optional<int> speedIndex;  // 0..4 for 57600 .. 4800 baud
     bool json = false;
     bool quiet = false;
-    bool polish = false;
+    bool polish = false;  // --lang pl: the Polish texts are installed for the command
     bool yes = false;
     bool noBackup = false;
     bool extruded = false;
@@ -40,13 +40,18 @@ struct ParseResult {
     QString error;  // not empty: a usage error
 };
 
+// "--lang pl" anywhere among the arguments: the language to install before the
+// command line is parsed, so that every complaint about the rest is in it.
+bool PolishAsked(const QStringList& args);
+// Its usage errors are in the application's language.
 ParseResult ParseCommandLine(const QStringList& args);
 
 // The speed index of a baud rate of the display (57600, 38400, 19200, 9600, 4800).
 std::optional<int> SpeedIndexOfBaud(int baud);
 int BaudOfSpeedIndex(int index);
 
-// The general help, or that of one command ("info", "log download", ...).
-QString HelpText(const QStringList& command, bool polish = false);
+// The general help, or that of one command ("info", "log download", ...), in the
+// application's language.
+QString HelpText(const QStringList& command);
 
 }  // namespace vorkal::cli

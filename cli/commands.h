@@ -20,8 +20,8 @@ int RunFlash(const Options& options, DisplayLink& link);
 // Prints `text` on standard error, CR LF as line ends of the terminal.
 void PrintError(const QString& text);
 // Writes a file through the checked writer; prints the window's file error on failure.
-bool WriteResultFile(const QString& path, const QByteArray& bytes, bool polish);
+bool WriteResultFile(const QString& path, const QByteArray& bytes);
 // Prints the window's file error for `path` that could not be written for `reason`.
-void PrintFileWriteError(const QString& path, const QString& reason, bool polish);
+void PrintFileWriteError(const QString& path, const QString& reason);
 
 }  // namespace vorkal::cli

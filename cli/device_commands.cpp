@@ -54,9 +54,8 @@ void StoreSpeed(DisplayLink& link, int index) {
 // way back. It stays empty without a backup.
 int BackupDisplay(const Options& options, DisplayLink& link, QString* backupPath) {
     if (options.noBackup) return kExitOk;
-    const bool polish = link.polish();
     DisplaySession& session = link.session();
-    link.progress().setProgressCaption(TextsIn(polish).translate("Cli", "Reading the display for a backup..."));
+    link.progress().setProgressCaption(QCoreApplication::translate("Cli", "Reading the display for a backup..."));
     link.progress().setStepBytes(kConfigBlockSize);
     // The same read-then-write as the window's: the display is read first, its bytes
     // that a small display does not exchange stay as the program has them.
@@ -68,55 +67,53 @@ int BackupDisplay(const Options& options, DisplayLink& link, QString* backupPath
     if (!backup.ok() && backup.kind() == BackupFailure::ReadFailed) {
         const int code = link.failureExitCode();
         if (code == kExitCancelled) {
-            PrintError(TextsIn(polish).translate(
+            PrintError(QCoreApplication::translate(
                 "Cli", "The read of the display for a backup was cancelled; nothing was sent."));
             return code;
         }
         PrintError(
-            TextsIn(polish).translate("Cli", "The display could not be read for a backup:\r\n%1").arg(backup.text()) +
-            "\n" + TextsIn(polish).translate("Cli", "Nothing was sent; --no-backup writes without a backup."));
+            QCoreApplication::translate("Cli", "The display could not be read for a backup:\r\n%1").arg(backup.text()) +
+            "\n" + QCoreApplication::translate("Cli", "Nothing was sent; --no-backup writes without a backup."));
         return code;
     }
     if (!backup.ok()) {
-        PrintError(TextsIn(polish)
-                       .translate("Cli", "The backup of the display could not be written to %1, so nothing was sent.")
+        PrintError(QCoreApplication::translate("Cli", "The backup of the display could not be written to %1, so nothing was sent.")
                        .arg(backup.path) +
                    "\n" + backup.text());
         return kExitFile;
     }
-    PrintResult(TextsIn(polish).translate("Cli", "backup: ") + backup.path);
+    PrintResult(QCoreApplication::translate("Cli", "backup: ") + backup.path);
     *backupPath = backup.path;
     return kExitOk;
 }
 
 // Reads a settings file as Import does; prints why it is refused.
-bool ReadSettingsFile(const QString& fileName, bool polish, QByteArray* bytes) {
+bool ReadSettingsFile(const QString& fileName, QByteArray* bytes) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        PrintError(TextsIn(polish).translate("Cli", "Cannot read the file %1:\n%2").arg(fileName, file.errorString()));
+        PrintError(
+            QCoreApplication::translate("Cli", "Cannot read the file %1:\n%2").arg(fileName, file.errorString()));
         return false;
     }
     const qint64 size = file.size();
     if (!IsSettingsFileSize(size)) {
-        PrintError(TextsIn(polish)
-                       .translate("Cli",
-                                  "The file %1 is not a settings file: it has %2 bytes.\n"
-                                  "Settings files have 512, 8704 or 33792 bytes.")
+        PrintError(QCoreApplication::translate("Cli",
+                                               "The file %1 is not a settings file: it has %2 bytes.\n"
+                                               "Settings files have 512, 8704 or 33792 bytes.")
                        .arg(fileName)
                        .arg(size));
         return false;
     }
     *bytes = file.read(size);
     if (bytes->size() != size) {
-        PrintError(TextsIn(polish)
-                       .translate("Cli", "Cannot read the file %1:\n%2")
+        PrintError(QCoreApplication::translate("Cli", "Cannot read the file %1:\n%2")
                        .arg(fileName, file.error() != QFileDevice::NoError
                                           ? file.errorString()
-                                          : TextsIn(polish).translate("Cli", "The file is shorter than its size.")));
+                                          : QCoreApplication::translate("Cli", "The file is shorter than its size.")));
         return false;
     }
     if (!SettingsFileHasLayouts(*bytes)) {
-        PrintError(TextsIn(polish).translate("Cli", "The file %1 holds no screen layout.").arg(fileName));
+        PrintError(QCoreApplication::translate("Cli", "The file %1 holds no screen layout.").arg(fileName));
         return false;
     }
     return true;
@@ -126,42 +123,43 @@ bool ReadSettingsFile(const QString& fileName, bool polish, QByteArray* bytes) {
 // part of it back (the log kept in the configuration, and its header block).
 // After a write of the display that failed once its backup was made: the message said
 // where the backup is; this says how to put it back from here.
-int WithWayBack(int code, const QString& backupPath, bool polish) {
+int WithWayBack(int code, const QString& backupPath) {
     if (code != kExitOk && !backupPath.isEmpty())
         PrintError(
-            TextsIn(polish).translate("Cli", "vorkal-cli send %1 puts back what the display held.").arg(backupPath));
+            QCoreApplication::translate("Cli", "vorkal-cli send %1 puts back what the display held.").arg(backupPath));
     return code;
 }
 
 // What a display left in its boot loader by a failed update needs, from a terminal:
 // `firmwareTouched`: the program command went out, so the old firmware may be gone.
-QString StrandedDisplayNote(bool firmwareTouched, bool polish) {
+QString StrandedDisplayNote(bool firmwareTouched) {
     if (firmwareTouched)
-        return TextsIn(polish).translate(
+        return QCoreApplication::translate(
             "Cli",
             "The display is waiting in its boot loader; its firmware is incomplete.\n"
             "Run the same vorkal-cli flash command again: it finds the display in its boot loader.");
-    return TextsIn(polish).translate("Cli",
-                                     "The display may be waiting in its boot loader; its old firmware is intact.\n"
-                                     "Switch the display off and on again to start it, or run vorkal-cli flash again.");
+    return QCoreApplication::translate(
+        "Cli",
+        "The display may be waiting in its boot loader; its old firmware is intact.\n"
+        "Switch the display off and on again to start it, or run vorkal-cli flash again.");
 }
 
 // Reads the firmware file into the update's image and checks it, before any port is
 // opened: the display is not touched for a file that would be refused. Prints why.
-bool CheckFirmwareFile(FirmwareUpdate& update, const QString& fileName, bool polish) {
+bool CheckFirmwareFile(FirmwareUpdate& update, const QString& fileName) {
     QFile probe(fileName);
     if (QFileInfo(fileName).isDir() || !probe.open(QIODevice::ReadOnly)) {
-        PrintError(TextsIn(polish)
-                       .translate("Cli", "Cannot read the file %1:\n%2")
-                       .arg(fileName, QFileInfo(fileName).isDir() ? TextsIn(polish).translate("Cli", "It is a folder.")
-                                                                  : probe.errorString()));
+        PrintError(QCoreApplication::translate("Cli", "Cannot read the file %1:\n%2")
+                       .arg(fileName, QFileInfo(fileName).isDir()
+                                          ? QCoreApplication::translate("Cli", "It is a folder.")
+                                          : probe.errorString()));
         return false;
     }
     probe.close();
     update.image().reset();
     const QString refusal = update.loadFile(fileName).refusal;
     if (refusal.isEmpty()) return true;
-    PrintError(refusal + "\n" + TextsIn(polish).translate("Cli", "File: %1").arg(fileName));
+    PrintError(refusal + "\n" + QCoreApplication::translate("Cli", "File: %1").arg(fileName));
     return false;
 }
 
@@ -180,14 +178,14 @@ void PrintError(const QString& text) {
     std::fflush(stderr);
 }
 
-void PrintFileWriteError(const QString& path, const QString& reason, bool polish) {
-    PrintError(TextsIn(polish).translate("Cli", "Cannot write the file %1:\n%2").arg(path, reason));
+void PrintFileWriteError(const QString& path, const QString& reason) {
+    PrintError(QCoreApplication::translate("Cli", "Cannot write the file %1:\n%2").arg(path, reason));
 }
 
-bool WriteResultFile(const QString& path, const QByteArray& bytes, bool polish) {
+bool WriteResultFile(const QString& path, const QByteArray& bytes) {
     QString error;
     if (WriteFileAtomically(path, bytes, &error)) return true;
-    PrintFileWriteError(path, error, polish);
+    PrintFileWriteError(path, error);
     return false;
 }
 
@@ -211,12 +209,13 @@ int RunInfo(const Options& options, DisplayLink& link) {
         std::fputs(QJsonDocument(o).toJson(QJsonDocument::Indented).constData(), stdout);
         return kExitOk;
     }
-    const bool pl = options.polish;
-    PrintResult(TextsIn(pl).translate("Cli", "Firmware version: ") + version);
-    PrintResult(TextsIn(pl).translate("Cli", "Display: ") + VariantName(link.config()));
-    PrintResult(TextsIn(pl).translate("Cli", "Separate log memory: ") +
-                (link.config().separateLog ? TextsIn(pl).translate("Cli", "yes") : TextsIn(pl).translate("Cli", "no")));
-    PrintResult(TextsIn(pl).translate("Cli", "Speed: ") + TextsIn(pl).translate("Cli", "%1 baud").arg(baud));
+    PrintResult(QCoreApplication::translate("Cli", "Firmware version: ") + version);
+    PrintResult(QCoreApplication::translate("Cli", "Display: ") + VariantName(link.config()));
+    PrintResult(QCoreApplication::translate("Cli", "Separate log memory: ") +
+                (link.config().separateLog ? QCoreApplication::translate("Cli", "yes")
+                                           : QCoreApplication::translate("Cli", "no")));
+    PrintResult(QCoreApplication::translate("Cli", "Speed: ") +
+                QCoreApplication::translate("Cli", "%1 baud").arg(baud));
     return kExitOk;
 }
 
@@ -236,7 +235,7 @@ int RunReceive(const Options& options, DisplayLink& link) {
     // A port that closed before the command reads nothing and reports nothing: there is
     // no configuration to write.
     if (!write.started()) return link.failureExitCode();
-    if (!write.finish(link.polish())) return kExitFile;
+    if (!write.finish()) return kExitFile;
     PrintResult(out);
     return kExitOk;
 }
@@ -244,12 +243,11 @@ int RunReceive(const Options& options, DisplayLink& link) {
 int RunSend(const Options& options, DisplayLink& link) {
     ConfigImage& config = link.config();
     QByteArray bytes;
-    if (!ReadSettingsFile(options.arguments[0], link.polish(), &bytes)) return kExitFile;
+    if (!ReadSettingsFile(options.arguments[0], &bytes)) return kExitFile;
     ConfigImage probe;
     const DisplayVariant fileVariant = LoadSettingsFile(probe, bytes);
     if (fileVariant != config.variant()) {
-        PrintError(TextsIn(link.polish())
-                       .translate("Cli", "The file %1 is for a %2 display; this display is %3.")
+        PrintError(QCoreApplication::translate("Cli", "The file %1 is for a %2 display; this display is %3.")
                        .arg(options.arguments[0], VariantName(fileVariant), VariantName(config)));
         return kExitFile;
     }
@@ -261,39 +259,38 @@ int RunSend(const Options& options, DisplayLink& link) {
     config.separateLog = separateLog;
     config.configurationLoaded = true;
     link.progress().setStepBytes(kConfigBlockSize);
-    return WithWayBack(link.exitCodeFor(link.session().sendConfiguration(backupPath)), backupPath, link.polish());
+    return WithWayBack(link.exitCodeFor(link.session().sendConfiguration(backupPath)), backupPath);
 }
 
 int RunDefaults(const Options& options, DisplayLink& link) {
     QString backupPath;
     if (const int code = BackupDisplay(options, link, &backupPath)) return code;
     link.progress().setStepBytes(0);
-    link.setUnstoppableText(TextsIn(link.polish())
-                                .translate("Cli",
-                                           "Loading the factory settings cannot be stopped halfway; it ends by itself "
-                                           "in a few seconds."));
+    link.setUnstoppableText(
+        QCoreApplication::translate("Cli",
+                                    "Loading the factory settings cannot be stopped halfway; it ends by itself "
+                                    "in a few seconds."));
     ConfigImage& config = link.config();
     const TransferOutcome error = link.session().loadDefaults(backupPath);
-    if (const int code = link.exitCodeFor(error)) return WithWayBack(code, backupPath, link.polish());
+    if (const int code = link.exitCodeFor(error)) return WithWayBack(code, backupPath);
     // The reset display restarts at the speed of the factory image.
     const int index = std::clamp(CorrectSpeedByte(config), 0, 4);
     StoreSpeed(link, index);
-    PrintResult(TextsIn(link.polish()).translate("Cli", "speed: %1").arg(BaudOfSpeedIndex(index)));
+    PrintResult(QCoreApplication::translate("Cli", "speed: %1").arg(BaudOfSpeedIndex(index)));
     return kExitOk;
 }
 
 int RunSetBaud(const Options& options, DisplayLink& link) {
     const auto index = SpeedIndexOfBaud(options.arguments[0].toInt());
     if (!index) {
-        PrintError(TextsIn(link.polish())
-                       .translate("Cli", "set-baud takes 57600, 38400, 19200, 9600 or 4800, not %1")
+        PrintError(QCoreApplication::translate("Cli", "set-baud takes 57600, 38400, 19200, 9600 or 4800, not %1")
                        .arg(options.arguments[0]));
         return kExitUsage;
     }
     link.progress().setStepBytes(0);
     if (!link.session().setBaud(*index, link.speedIndex())) return link.failureExitCode();
     StoreSpeed(link, *index);
-    PrintResult(TextsIn(link.polish()).translate("Cli", "speed: %1").arg(BaudOfSpeedIndex(*index)));
+    PrintResult(QCoreApplication::translate("Cli", "speed: %1").arg(BaudOfSpeedIndex(*index)));
     return kExitOk;
 }
 
@@ -305,7 +302,7 @@ int RunLogDownload(const Options& options, DisplayLink& link) {
     else if (suffix == "kml") format = options.extruded ? kExportExtrudedKml : kExportKml;
     else if (suffix == "gpx") format = kExportGpx;
     if (!format || !out.contains('.')) {
-        PrintError(TextsIn(link.polish()).translate("Cli", "log download writes .txt, .kml or .gpx, not %1").arg(out));
+        PrintError(QCoreApplication::translate("Cli", "log download writes .txt, .kml or .gpx, not %1").arg(out));
         return kExitUsage;
     }
     ConfigImage& config = link.config();
@@ -315,10 +312,10 @@ int RunLogDownload(const Options& options, DisplayLink& link) {
     } else if (const int code = ReceiveInto(link)) {
         return code;  // the log lives in the configuration
     }
-    const LogTableCells cells = BuildLogTable(config, link.polish(), QLocale::system().decimalPoint());
+    const LogTableCells cells = BuildLogTable(config, QLocale::system().decimalPoint());
     // GPX needs a date: the download's.
     const QByteArray bytes = ExportLog(cells, format, QDateTime::currentDateTimeUtc().date());
-    if (!WriteResultFile(out, bytes, link.polish())) return kExitFile;
+    if (!WriteResultFile(out, bytes)) return kExitFile;
     PrintResult(out);
     return kExitOk;
 }
@@ -334,12 +331,11 @@ int RunLogClear(const Options&, DisplayLink& link) {
 }
 
 int RunFlash(const Options& options, DisplayLink& link) {
-    const bool polish = link.polish();
     DisplaySession& session = link.session();
     FirmwareUpdate update(session);
-    if (!CheckFirmwareFile(update, options.arguments[0], polish)) return kExitFile;
+    if (!CheckFirmwareFile(update, options.arguments[0])) return kExitFile;
 
-    link.setUnstoppableText(TextsIn(polish).translate(
+    link.setUnstoppableText(QCoreApplication::translate(
         "Cli",
         "The firmware update is under way and cannot be stopped now: stopped halfway, it would leave the "
         "display without working firmware.\nvorkal-cli ends by itself when the update has ended."));
@@ -349,12 +345,12 @@ int RunFlash(const Options& options, DisplayLink& link) {
     // The question names the display's version, known only now.
     if (!options.quiet)
         PrintError(ConfirmUpdateQuestion(PrintableVersion(session.firmwareVersion().left(5)),
-                                         PrintableVersion(FirmwareVersionText(update.image())), polish));
+                                         PrintableVersion(FirmwareVersionText(update.image()))));
     session.setBootState(0);
     link.progress().setStepBytes(0);
     if (update.run()) return kExitOk;
     const int code = link.failureExitCode();
-    PrintError(StrandedDisplayNote(update.programmingStarted(), polish));
+    PrintError(StrandedDisplayNote(update.programmingStarted()));
     link.close();
     return code;
 }

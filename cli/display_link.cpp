@@ -55,8 +55,8 @@ void InterruptWatch::report(bool cancel, bool held) {
 void InterruptWatch::deliverInterrupt(bool held) { report(!held, held); }
 
 DisplayLink::DisplayLink(const Options& options, InterruptWatch& interrupts)
-    : options_(options), interrupts_(interrupts), polish_(options.polish),
-      progress_(TerminalProgress::StyleFor(options.quiet)), port_(new TAfComPort(nullptr)) {
+    : options_(options), interrupts_(interrupts), progress_(TerminalProgress::StyleFor(options.quiet)),
+      port_(new TAfComPort(nullptr)) {
     port_->SetBaudRate(TAfBaudrate::br57600);
     port_->SetWriteThreadPriority(TAfThreadPriority::tpNormal);
     port_->Loaded();
@@ -66,13 +66,12 @@ DisplayLink::DisplayLink(const Options& options, InterruptWatch& interrupts)
         QString reason;
         if (openAt(index, &reason)) speedIndex_ = index;
     });
-    session_ = new DisplaySession(config_, polish_, *adapter_, progress_);
-    progress_.setPolish(polish_);
+    session_ = new DisplaySession(config_, *adapter_, progress_);
     // The window waits for its instructions box to be closed; here nothing waits for a
     // click, and the user should not look for one.
     progress_.noteAfterMessage = [this](const QString& text) {
-        if (text != FirmwareUpdateText(FirmwareText::PowerCycleInstructions, polish_)) return QString();
-        return TextsIn(polish_).translate(
+        if (text != FirmwareUpdateText(FirmwareText::PowerCycleInstructions)) return QString();
+        return QCoreApplication::translate(
             "Cli", "There is nothing to click here: vorkal-cli goes on by itself once the display answers.");
     };
     progress_.onShow = [this] {
@@ -95,7 +94,7 @@ DisplayLink::DisplayLink(const Options& options, InterruptWatch& interrupts)
         progress_.showMessage(
             !unstoppableText_.isEmpty()
                 ? unstoppableText_
-                : TextsIn(polish_).translate("Cli", "This step cannot be stopped now; it ends by itself."));
+                : QCoreApplication::translate("Cli", "This step cannot be stopped now; it ends by itself."));
     });
 }
 
@@ -117,12 +116,12 @@ int DisplayLink::resolvePort() {
         // naming apply unchanged.
         if (const int n = ComNumberOfDevice(options_.devicePath)) return n;
         PrintError(
-            TextsIn(polish_).translate("Cli", "%1 is not a serial port of this computer.").arg(options_.devicePath) +
-            "\n" + TextsIn(polish_).translate("Cli", "vorkal-cli ports lists the ports."));
+            QCoreApplication::translate("Cli", "%1 is not a serial port of this computer.").arg(options_.devicePath) +
+            "\n" + QCoreApplication::translate("Cli", "vorkal-cli ports lists the ports."));
         return -kExitPort;
     }
     if (const auto stored = Preferences::readPort(); stored && *stored > 0 && *stored < 256) return *stored;
-    PrintError(TextsIn(polish_).translate("Cli", "No port given: use --port COMn or --device PATH."));
+    PrintError(QCoreApplication::translate("Cli", "No port given: use --port COMn or --device PATH."));
     return -kExitUsage;
 }
 
@@ -134,10 +133,10 @@ bool DisplayLink::openAt(int speedIndex, QString* reason) {
         return true;
     } catch (const EAfComPortCoreError& e) {
         // The cause comes from the failed open itself: the device is not opened again to ask.
-        *reason = PortOpenFailureReason(comNumber_, QString::fromUtf8(e.what()), e.SystemError(), polish_);
+        *reason = PortOpenFailureReason(comNumber_, QString::fromUtf8(e.what()), e.SystemError());
         return false;
     } catch (const std::exception& e) {
-        *reason = PortOpenFailureReason(comNumber_, QString::fromUtf8(e.what()), 0, polish_);
+        *reason = PortOpenFailureReason(comNumber_, QString::fromUtf8(e.what()), 0);
         return false;
     }
 }
@@ -170,7 +169,7 @@ int DisplayLink::connect(Silence silence) {
 
     QString reason;
     if (!openWhenReady(&reason)) {
-        QString text = TextsIn(polish_).translate("Cli", "Can't open port COM%1").arg(comNumber_);
+        QString text = QCoreApplication::translate("Cli", "Can't open port COM%1").arg(comNumber_);
         if (!reason.isEmpty()) text += "\n" + reason;
         PrintError(text);
         return kExitPort;
@@ -191,21 +190,18 @@ int DisplayLink::connect(Silence silence) {
     }
     if (interrupted()) return kExitCancelled;
     if (session_->firmwareVersion().isEmpty() && silence == Silence::MayBeBootLoader && !portLost()) {
-        PrintError(
-            TextsIn(polish_)
-                .translate("Cli",
-                           "No display answered on COM%1 at %2 baud: looking for one waiting in its boot loader.")
-                .arg(comNumber_)
-                .arg(BaudOfSpeedIndex(speedIndex_)));
+        PrintError(QCoreApplication::translate(
+                       "Cli", "No display answered on COM%1 at %2 baud: looking for one waiting in its boot loader.")
+                       .arg(comNumber_)
+                       .arg(BaudOfSpeedIndex(speedIndex_)));
         return kExitOk;
     }
     if (session_->firmwareVersion().isEmpty()) {
-        PrintError(
-            TextsIn(polish_).translate("Cli", "Disconnected") + "\n" +
-            TextsIn(polish_)
-                .translate("Cli", "No display answered on COM%1 at %2 baud: check the cable, the power and the speed.")
-                .arg(comNumber_)
-                .arg(BaudOfSpeedIndex(speedIndex_)));
+        PrintError(QCoreApplication::translate("Cli", "Disconnected") + "\n" +
+                   QCoreApplication::translate(
+                       "Cli", "No display answered on COM%1 at %2 baud: check the cable, the power and the speed.")
+                       .arg(comNumber_)
+                       .arg(BaudOfSpeedIndex(speedIndex_)));
         return portLost() ? kExitPort : kExitDisplay;
     }
     return kExitOk;
@@ -218,9 +214,9 @@ int DisplayLink::exitCodeFor(const TransferOutcome& outcome) const { return outc
 int DisplayLink::failureExitCode() const {
     if (interrupted()) return kExitCancelled;
     if (portLost()) {
-        PrintError(TextsIn(polish_)
-                       .translate("Cli", "The port COM%1 closed: the display was unplugged or switched off.")
-                       .arg(comNumber_));
+        PrintError(
+            QCoreApplication::translate("Cli", "The port COM%1 closed: the display was unplugged or switched off.")
+                .arg(comNumber_));
         return kExitPort;
     }
     return kExitDisplay;

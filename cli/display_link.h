@@ -73,7 +73,6 @@ public:
     DisplaySession& session() { return *session_; }
     ConfigImage& config() { return config_; }
     TerminalProgress& progress() { return progress_; }
-    bool polish() const { return polish_; }
     int comNumber() const { return comNumber_; }
     int speedIndex() const { return speedIndex_; }
     bool speedFromOptions() const { return speedFromOptions_; }
@@ -93,7 +92,6 @@ private:
 
     const Options& options_;
     InterruptWatch& interrupts_;
-    bool polish_;
     ConfigImage config_;
     TerminalProgress progress_;
     TAfComPort* port_;

@@ -16,7 +16,6 @@
 using namespace vorkal::cli;
 using vorkal::lcProtocol;
 using vorkal::StartTraceFile;
-using vorkal::TextsIn;
 using vorkal::UsePolishTexts;
 
 namespace {
@@ -36,15 +35,14 @@ const Entry kDeviceCommands[] = {
 // The commands that overwrite something the user cannot get back ask for --yes.
 int NeedsYes(const Options& o) {
     const QString name = o.command.join(' ');
-    const bool pl = o.polish;
     QString what;
     if (name == "defaults")
-        what = TextsIn(pl).translate("Cli", "defaults overwrites every screen layout of the display.");
+        what = QCoreApplication::translate("Cli", "defaults overwrites every screen layout of the display.");
     else if (name == "log clear")
-        what = TextsIn(pl).translate("Cli", "log clear erases every flight recorded in the display.");
-    else if (name == "flash") what = TextsIn(pl).translate("Cli", "flash overwrites the display's firmware.");
+        what = QCoreApplication::translate("Cli", "log clear erases every flight recorded in the display.");
+    else if (name == "flash") what = QCoreApplication::translate("Cli", "flash overwrites the display's firmware.");
     if (what.isEmpty() || o.yes) return kExitOk;
-    PrintError(what + "\n" + TextsIn(pl).translate("Cli", "Add --yes to go ahead."));
+    PrintError(what + "\n" + QCoreApplication::translate("Cli", "Add --yes to go ahead."));
     return kExitUsage;
 }
 
@@ -83,23 +81,24 @@ int main(int argc, char** argv) {
         std::printf("vorkal-cli %s\n", VORKAL_VERSION);
         return kExitOk;
     }
+    // The language first, so that every complaint about the rest is in it.
+    UsePolishTexts(PolishAsked(args));
     const ParseResult parsed = ParseCommandLine(args);
     const Options& options = parsed.options;
     UsePolishTexts(options.polish);
     if (!parsed.error.isEmpty()) {
         PrintError("vorkal-cli: " + parsed.error + "\n" +
-                   TextsIn(options.polish).translate("Cli", "(vorkal-cli --help lists the commands)"));
+                   QCoreApplication::translate("Cli", "(vorkal-cli --help lists the commands)"));
         return kExitUsage;
     }
     if (options.help) {
-        std::fputs(HelpText(options.command, options.polish).toUtf8().constData(), stdout);
+        std::fputs(HelpText(options.command).toUtf8().constData(), stdout);
         return kExitOk;
     }
     if (!options.logFile.isEmpty()) {
         QString error;
         if (!StartTraceFile(options.logFile, &error)) {
-            PrintError(TextsIn(options.polish)
-                           .translate("Cli", "vorkal-cli: cannot write the trace %1: %2")
+            PrintError(QCoreApplication::translate("Cli", "vorkal-cli: cannot write the trace %1: %2")
                            .arg(options.logFile, error));
             return kExitFile;
         }

@@ -69,13 +69,12 @@ int WaitForAPort(const Options& options, InterruptWatch& interrupts, int com) {
 QString PortText(const Options& options, int com) {
     if (com > 0) return QString("COM%1").arg(com);
     if (com < 0) return options.devicePath;
-    return TextsIn(options.polish).translate("Cli", "a new port");
+    return QCoreApplication::translate("Cli", "a new port");
 }
 
 void SayWaiting(const Options& options, int com) {
-    PrintError(TextsIn(options.polish)
-                   .translate("Cli", "Waiting for a display on %1 (Ctrl+C ends)...")
-                   .arg(PortText(options, com)));
+    PrintError(
+        QCoreApplication::translate("Cli", "Waiting for a display on %1 (Ctrl+C ends)...").arg(PortText(options, com)));
 }
 
 // receive FILE.set writes FILE-<n>.set for display n.
@@ -107,7 +106,6 @@ int WaitForPort(const Options& options, InterruptWatch& interrupts) {
 }
 
 int RunForEachDisplay(const Options& options, InterruptWatch& interrupts, const OneDisplay& run) {
-    const bool pl = options.polish;
     const int named = NamedPort(options);
     int done = 0, failed = 0, firstFailure = kExitOk;
     for (int n = 1;; ++n) {
@@ -121,16 +119,17 @@ int RunForEachDisplay(const Options& options, InterruptWatch& interrupts, const 
         const int code = run(one);
         if (code == kExitOk) ++done;
         else if (++failed == 1) firstFailure = code;
-        PrintOut(
-            code == kExitOk
-                ? TextsIn(pl).translate("Cli", "Display %1 on COM%2: done").arg(n).arg(com)
-                : TextsIn(pl).translate("Cli", "Display %1 on COM%2: failed (exit code %3)").arg(n).arg(com).arg(code));
+        PrintOut(code == kExitOk ? QCoreApplication::translate("Cli", "Display %1 on COM%2: done").arg(n).arg(com)
+                                 : QCoreApplication::translate("Cli", "Display %1 on COM%2: failed (exit code %3)")
+                                       .arg(n)
+                                       .arg(com)
+                                       .arg(code));
         if (interrupts.interrupted()) break;
         if (PortPresent(com) && !options.quiet)
-            PrintError(TextsIn(pl).translate("Cli", "Unplug the display to go on with the next one."));
+            PrintError(QCoreApplication::translate("Cli", "Unplug the display to go on with the next one."));
         if (!WaitUntil(interrupts, [com] { return !PortPresent(com); })) break;
     }
-    PrintOut(TextsIn(pl).translate("Cli", "Done: %1, failed: %2").arg(done).arg(failed));
+    PrintOut(QCoreApplication::translate("Cli", "Done: %1, failed: %2").arg(done).arg(failed));
     return firstFailure;
 }
 

@@ -24,7 +24,7 @@ int RunPorts(const Options& options) {
                           {"driver", details.driver},
                           {"usb", details.usb},
                           {"pseudoTerminal", details.pseudoTerminal},
-                          {"description", DescribePort(port, details, options.polish)}};
+                          {"description", DescribePort(port, details)}};
             if (details.usb) {
                 o["manufacturer"] = details.manufacturer;
                 o["product"] = details.product;
@@ -34,7 +34,7 @@ int RunPorts(const Options& options) {
             }
             list.append(o);
         } else {
-            text += QString("%1\t%2\n").arg(name, DescribePort(port, details, options.polish));
+            text += QString("%1\t%2\n").arg(name, DescribePort(port, details));
         }
     }
     if (options.json) text = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented));

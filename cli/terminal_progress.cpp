@@ -62,20 +62,18 @@ void TerminalProgress::showMessage(const QString& text) {
     std::fflush(out_);
 }
 
-QString TerminalProgress::BarLine(int position, int maximum, int stepBytes, qint64 elapsedMs, int width,
-                                  bool polish) {
+QString TerminalProgress::BarLine(int position, int maximum, int stepBytes, qint64 elapsedMs, int width) {
     const double part = maximum > 0 ? double(position) / maximum : 0.0;
     const int filled = int(part * width);
     QString line = "[" + QString(filled, '#') + QString(width - filled, '.') + "]";
     line += QString(" %1%").arg(int(part * 100), 3);
     if (stepBytes > 0)
-        line += TextsIn(polish)
-                    .translate("Cli", "  %1/%2 bytes")
+        line += QCoreApplication::translate("Cli", "  %1/%2 bytes")
                     .arg(qint64(position) * stepBytes)
                     .arg(qint64(maximum) * stepBytes);
     if (position > 0 && position < maximum) {
         const qint64 leftS = (elapsedMs * (maximum - position) / position + 999) / 1000;
-        line += TextsIn(polish).translate("Cli", "  %1:%2 left").arg(leftS / 60).arg(leftS % 60, 2, 10, QChar('0'));
+        line += QCoreApplication::translate("Cli", "  %1:%2 left").arg(leftS / 60).arg(leftS % 60, 2, 10, QChar('0'));
     }
     return line;
 }
@@ -89,7 +87,7 @@ void TerminalProgress::draw() {
         lastPercent_ = percent;
         std::fprintf(out_, "%d%%\n", percent);
     } else {
-        std::fprintf(out_, "\r%s", qPrintable(BarLine(position_, maximum_, stepBytes_, clock_.elapsed(), 30, polish_)));
+        std::fprintf(out_, "\r%s", qPrintable(BarLine(position_, maximum_, stepBytes_, clock_.elapsed(), 30)));
         barOnScreen_ = true;
     }
     std::fflush(out_);

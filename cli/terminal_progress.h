@@ -25,7 +25,6 @@ public:
     // Says after `text` what a message written for the window means on a terminal (a
     // line of its own), or nothing.
     std::function<QString(const QString& text)> noteAfterMessage;
-    void setPolish(bool polish) { polish_ = polish; }
     // Bytes one step of the bar stands for; 0 shows no byte count.
     void setStepBytes(int bytes) { stepBytes_ = bytes; }
 
@@ -41,8 +40,7 @@ public:
     void showMessage(const QString& text) override;
 
     // The line the bar shows at `position` of `maximum` after `elapsedMs`.
-    static QString BarLine(int position, int maximum, int stepBytes, qint64 elapsedMs, int width = 30,
-                           bool polish = false);
+    static QString BarLine(int position, int maximum, int stepBytes, qint64 elapsedMs, int width = 30);
 
 private:
     void draw();
@@ -50,7 +48,6 @@ private:
 
     Style style_;
     FILE* out_;
-    bool polish_ = false;
     bool shown_ = false;
     bool barOnScreen_ = false;
     int maximum_ = 0;

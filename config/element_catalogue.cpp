@@ -57,28 +57,26 @@ const CatalogueElement& CatalogueEntry(int index) {
     return kCatalogue[index];
 }
 
-QString ElementName(int index, bool polish) {
+QString ElementName(int index) {
     const CatalogueElement& e = CatalogueEntry(index);
-    return TextsIn(polish).translate("Elements", e.name);
+    return QCoreApplication::translate("Elements", e.name);
 }
 
-QString LineListText(int line, bool polish) {
-    return TextsIn(polish).translate("Elements", "Line ") + QString::number(line);
-}
+QString LineListText(int line) { return QCoreApplication::translate("Elements", "Line ") + QString::number(line); }
 
-QStringList ElementListEntries(DisplayVariant variant, bool polish) {
+QStringList ElementListEntries(DisplayVariant variant) {
     const VariantInfo& info = variantInfo(variant);
     QStringList entries;
-    for (int k = 0; k <= info.listBound; ++k) entries << ElementName(k, polish);
+    for (int k = 0; k <= info.listBound; ++k) entries << ElementName(k);
     if (variant == DisplayVariant::D128x64)
-        for (int line = 1; line <= kLinesPerLayout; ++line) entries << LineListText(line, polish);
+        for (int line = 1; line <= kLinesPerLayout; ++line) entries << LineListText(line);
     return entries;
 }
 
-QStringList FontEntries(DisplayVariant variant, bool polish) {
-    const QString small = TextsIn(polish).translate("Elements", "Small");
-    const QString big = TextsIn(polish).translate("Elements", "Big");
-    if (variant == DisplayVariant::D128x64) return {small, TextsIn(polish).translate("Elements", "Medium"), big};
+QStringList FontEntries(DisplayVariant variant) {
+    const QString small = QCoreApplication::translate("Elements", "Small");
+    const QString big = QCoreApplication::translate("Elements", "Big");
+    if (variant == DisplayVariant::D128x64) return {small, QCoreApplication::translate("Elements", "Medium"), big};
     return {small, big};
 }
 

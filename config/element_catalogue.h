@@ -25,16 +25,16 @@ struct CatalogueElement {
 // Element `index` (0 .. 22); throws std::out_of_range otherwise.
 const CatalogueElement& CatalogueEntry(int index);
 
-// Name of element `index` in the chosen language.
-QString ElementName(int index, bool polish);
+// Name of element `index` in the application's language.
+QString ElementName(int index);
 
 // List text of free line `line` (1 .. 20): "Line 7" / "Linia 7".
-QString LineListText(int line, bool polish);
+QString LineListText(int line);
 
 // Element list of a variant: elements 0 .. list bound, then on 128 x 64 the 20 lines.
-QStringList ElementListEntries(DisplayVariant variant, bool polish);
+QStringList ElementListEntries(DisplayVariant variant);
 
 // The font sizes a text element of the variant can take, for the font selection.
-QStringList FontEntries(DisplayVariant variant, bool polish);
+QStringList FontEntries(DisplayVariant variant);
 
 }  // namespace vorkal

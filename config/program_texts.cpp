@@ -8,6 +8,10 @@ static void InitTranslationResource() { Q_INIT_RESOURCE(vorkal_translations); }
 
 namespace vorkal {
 
+namespace {
+bool polishInstalled = false;
+}
+
 const QTranslator& PolishTexts() {
     static QTranslator* const translator = [] {
         InitTranslationResource();
@@ -20,19 +24,12 @@ const QTranslator& PolishTexts() {
 }
 
 void UsePolishTexts(bool polish) {
-    static bool installed = false;
-    if (polish == installed) return;
+    if (polish == polishInstalled) return;
     auto* translator = const_cast<QTranslator*>(&PolishTexts());
-    installed =
+    polishInstalled =
         polish ? QCoreApplication::installTranslator(translator) : !QCoreApplication::removeTranslator(translator);
 }
 
-QString TextsIn::translate(const char* context, const char* source, const char* disambiguation) const {
-    if (polish_) {
-        const QString text = PolishTexts().translate(context, source, disambiguation);
-        if (!text.isNull()) return text;
-    }
-    return QString::fromUtf8(source);
-}
+bool PolishTextsInUse() { return polishInstalled; }
 
 }  // namespace vorkal

@@ -1,9 +1,10 @@
 #pragma once
 // The program's texts are written in English in the code, marked for Qt's translation
 // tools; their Polish lives in translations/vorkal_pl.ts, compiled into the program.
-// Widgets translate with tr() through the translator installed on the application; code
-// that is told its language (the library functions with a language flag) asks TextsIn.
+// Every text goes through the translator installed on the application: tr() in widgets,
+// QCoreApplication::translate() elsewhere. The language is the application's, set here.
 
+#include <QCoreApplication>
 #include <QString>
 
 class QTranslator;
@@ -13,22 +14,13 @@ namespace vorkal {
 // The program's Polish texts, loaded once from the program's resources.
 const QTranslator& PolishTexts();
 
-// Installs the Polish texts on the application for `polish` (tr() then gives Polish,
-// and every widget gets a LanguageChange event), or takes them off again.
+// Installs the Polish texts on the application for `polish` (every translation then
+// gives Polish, and every widget gets a LanguageChange event), or takes them off again.
+// On the main thread only; translating is safe from any thread.
 void UsePolishTexts(bool polish);
 
-// The texts of one language. translate() has the signature of
-// QCoreApplication::translate, so that lupdate finds its texts:
-//     TextsIn(polish).translate("DeviceTexts", "Canceled")
-class TextsIn {
-public:
-    explicit TextsIn(bool polish) : polish_(polish) {}
-    // `source` (UTF-8) of `context` in the language: itself in English, its Polish
-    // translation otherwise (the source when there is none).
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr) const;
-
-private:
-    bool polish_;
-};
+// Whether the Polish texts are installed: for what follows the language without being a
+// text of the translation file.
+bool PolishTextsInUse();
 
 }  // namespace vorkal

@@ -44,10 +44,9 @@ int64_t MonotonicNs() {
 
 }  // namespace
 
-DisplaySession::DisplaySession(ConfigImage& config, const bool& polish, BytePort& port, ProgressSink& progress,
-                               QObject* parent)
-    : QObject(parent), config_(config), polish_(polish), port_(port), progress_(progress),
-      replyTimer_(new QTimer(this)), pollTimer_(new QTimer(this)) {
+DisplaySession::DisplaySession(ConfigImage& config, BytePort& port, ProgressSink& progress, QObject* parent)
+    : QObject(parent), config_(config), port_(port), progress_(progress), replyTimer_(new QTimer(this)),
+      pollTimer_(new QTimer(this)) {
     replyTimer_->setObjectName("Timer1");
     replyTimer_->setInterval(kDesignTimeReplyMs);
     replyTimer_->setTimerType(Qt::PreciseTimer);
@@ -65,7 +64,7 @@ DisplaySession::DisplaySession(ConfigImage& config, const bool& polish, BytePort
 DisplaySession::~DisplaySession() = default;
 
 QString DisplaySession::text(ProtocolError error) const {
-    return error == ProtocolError::PortError ? portFailure_ : ErrorText(error, polish_);
+    return error == ProtocolError::PortError ? portFailure_ : ErrorText(error);
 }
 
 void DisplaySession::portFailed(const QString& failure) {
@@ -386,7 +385,7 @@ TransferOutcome DisplaySession::readBlock(const QByteArray& command, const QByte
 // Writes the 16-byte blocks `commandFor(first..last)` with the retries of a block
 // write; `sendFailed` builds the text for a block that was refused every time.
 TransferOutcome DisplaySession::writeBlocks(int first, int last, const std::function<QByteArray(int)>& commandFor,
-                                            ProtocolError refused, QString (*sendFailed)(int, const QString&, bool)) {
+                                            ProtocolError refused, QString (*sendFailed)(int, const QString&)) {
     if (!port_.isOpen()) return {};
     progress_.showProgress(last - first + 1);
     for (int n = first; n <= last; ++n) {
@@ -409,7 +408,7 @@ TransferOutcome DisplaySession::writeBlocks(int first, int last, const std::func
         }
         if (!accepted) {
             progress_.hideProgress();
-            return {error, sendFailed(n - first + 1, text(error), polish_)};
+            return {error, sendFailed(n - first + 1, text(error))};
         }
         progress_.stepProgress();
     }

@@ -53,16 +53,14 @@ public:
         int beforeSpeedChangeMs = 500;  // Set Baud: before the speed command
     };
 
-    // `config` is the program's configuration and log image; `polish` the language flag,
-    // read whenever a text is chosen.
-    DisplaySession(ConfigImage& config, const bool& polish, BytePort& port, ProgressSink& progress,
-                   QObject* parent = nullptr);
+    // `config` is the program's configuration and log image. Its texts are in the
+    // application's language when they are made.
+    DisplaySession(ConfigImage& config, BytePort& port, ProgressSink& progress, QObject* parent = nullptr);
     ~DisplaySession() override;
 
     ConfigImage& config() { return config_; }
     BytePort& port() { return port_; }
     ProgressSink& progress() { return progress_; }
-    bool polish() const { return polish_; }
     QString text(ProtocolError error) const;
 
     // ---- Protocol state -------------------------------------------------------------
@@ -263,7 +261,7 @@ private:
     TransferOutcome readBlock(const QByteArray& command, const QByteArray& echo, uint8_t* dest, int size,
                               bool memoryMayFail);
     TransferOutcome writeBlocks(int first, int last, const std::function<QByteArray(int)>& commandFor,
-                                ProtocolError refused, QString (*sendFailed)(int, const QString&, bool));
+                                ProtocolError refused, QString (*sendFailed)(int, const QString&));
     TransferOutcome readAllBlocks(uint8_t* image);
     TransferOutcome failure(ProtocolError error) const { return {error, text(error)}; }
     // The port failed to take or give bytes (BytePort::takeFailure): the exchange under
@@ -281,7 +279,6 @@ private:
     bool writeCentred(const QByteArray& text, uint8_t y);
 
     ConfigImage& config_;
-    const bool& polish_;
     BytePort& port_;
     ProgressSink& progress_;
     QTimer* replyTimer_;

@@ -28,9 +28,9 @@ using Pause = DisplaySession::PollPause;
 QString DisplaySession::withAdvice(QString message, ProtocolError reason, const PartialWrite* write,
                                    const QString& backupPath) {
     // Each added line stands after the message as written.
-    const QString noReply = NoReplyAdvice(reason, polish_);
+    const QString noReply = NoReplyAdvice(reason);
     if (!noReply.isEmpty()) message += "\r\n" + noReply;
-    if (write) message += "\r\n" + PartialWriteAdvice(*write, backupPath, polish_);
+    if (write) message += "\r\n" + PartialWriteAdvice(*write, backupPath);
     return message;
 }
 
@@ -67,7 +67,7 @@ TransferOutcome DisplaySession::receiveConfiguration() {
     if (!error.ok()) {
         emit configurationIncomplete();
         progress_.showMessage(
-            withAdvice(TextsIn(polish_).translate("Device", "Error") + "\r\n" + error.text(), error.kind()));
+            withAdvice(QCoreApplication::translate("Device", "Error") + "\r\n" + error.text(), error.kind()));
     } else {
         emit configurationReceived();
     }
@@ -113,12 +113,12 @@ TransferOutcome DisplaySession::loadDefaults(const QString& backupPath) {
         writeCentred("to default", 24);
         PauseMs(pauses_.defaultsShownMs);
         SendCommand(ResetCommand(), timeouts_.reset);
-        progress_.showMessage(TextsIn(polish_).translate("Device", "Return to Defaults Succes !"));
+        progress_.showMessage(QCoreApplication::translate("Device", "Return to Defaults Succes !"));
     } else {
         const PartialWrite write = PartialWrite::Configuration;
-        progress_.showMessage(withAdvice(
-            TextsIn(polish_).translate("Device", "Return to Defaults Failed !") + "\r\n" + error.text(),
-            error.kind(), &write, backupPath));
+        progress_.showMessage(
+            withAdvice(QCoreApplication::translate("Device", "Return to Defaults Failed !") + "\r\n" + error.text(),
+                       error.kind(), &write, backupPath));
     }
     PauseMs(kAfterDefaultsMs);
     progress_.setCancelEnabled(true);
@@ -151,7 +151,7 @@ bool DisplaySession::setBaud(int displayIndex, int pcIndex) {
         progress_.showMessage("New BaudRate is: " + newText);
     } else {
         emit speedSelectionsRestored(pcIndex);
-        progress_.showMessage(TextsIn(polish_).translate("Device", "Failed to change BaudRate\r\nReturned to ") +
+        progress_.showMessage(QCoreApplication::translate("Device", "Failed to change BaudRate\r\nReturned to ") +
                               oldText);
     }
     return changed;

@@ -4,56 +4,54 @@
 
 namespace vorkal {
 
-QString ErrorText(ProtocolError error, bool polish) {
-    const TextsIn texts(polish);
+QString ErrorText(ProtocolError error) {
     switch (error) {
-    case ProtocolError::Canceled: return texts.translate("Device", "Canceled");
+    case ProtocolError::Canceled: return QCoreApplication::translate("Device", "Canceled");
     case ProtocolError::ReadTimeout: return QStringLiteral("Timeout !!!");
     case ProtocolError::WriteTimeout: return QStringLiteral("Timeout.");
-    case ProtocolError::EepromError: return texts.translate("Device", "EEPROM Error !!!");
-    case ProtocolError::HeaderError: return texts.translate("Device", "Header Error !!!");
-    case ProtocolError::CrcError: return texts.translate("Device", "CRC error !!!");
-    case ProtocolError::ConfigWriteError: return texts.translate("Device", "Write error !!!");
-    case ProtocolError::LogWriteError: return texts.translate("Device", "Write error.");
+    case ProtocolError::EepromError: return QCoreApplication::translate("Device", "EEPROM Error !!!");
+    case ProtocolError::HeaderError: return QCoreApplication::translate("Device", "Header Error !!!");
+    case ProtocolError::CrcError: return QCoreApplication::translate("Device", "CRC error !!!");
+    case ProtocolError::ConfigWriteError: return QCoreApplication::translate("Device", "Write error !!!");
+    case ProtocolError::LogWriteError: return QCoreApplication::translate("Device", "Write error.");
     case ProtocolError::PortError: break;
     }
     return {};
 }
 
-QString ConfigSendFailedText(int k, const QString& reason, bool polish) {
-    return TextsIn(polish).translate("Device", "Sending record %1 Failed !!!", "configuration").arg(k) + "\r\n" +
+QString ConfigSendFailedText(int k, const QString& reason) {
+    return QCoreApplication::translate("Device", "Sending record %1 Failed !!!", "configuration").arg(k) + "\r\n" +
            reason;
 }
 
-QString LogSendFailedText(int k, const QString& reason, bool polish) {
-    return TextsIn(polish).translate("Device", "Sending record %1 Failed !!!", "log").arg(k) + "\r\n" + reason;
+QString LogSendFailedText(int k, const QString& reason) {
+    return QCoreApplication::translate("Device", "Sending record %1 Failed !!!", "log").arg(k) + "\r\n" + reason;
 }
 
-QString CheckConnectionAdvice(bool polish) {
-    return TextsIn(polish).translate("Device",
-                                     "Check that the display is switched on, that the speed (BAUD) matches the "
-                                     "display's and that the cable is plugged in.");
+QString CheckConnectionAdvice() {
+    return QCoreApplication::translate("Device",
+                                       "Check that the display is switched on, that the speed (BAUD) matches the "
+                                       "display's and that the cable is plugged in.");
 }
 
-QString NoReplyAdvice(ProtocolError reason, bool polish) {
+QString NoReplyAdvice(ProtocolError reason) {
     const bool noReply = reason == ProtocolError::ReadTimeout || reason == ProtocolError::WriteTimeout;
-    return noReply ? CheckConnectionAdvice(polish) : QString();
+    return noReply ? CheckConnectionAdvice() : QString();
 }
 
-QString PartialWriteAdvice(PartialWrite what, const QString& backupPath, bool polish) {
+QString PartialWriteAdvice(PartialWrite what, const QString& backupPath) {
     if (what == PartialWrite::Log)
-        return TextsIn(polish).translate("Device",
-                                         "The log in the display may now be cleared only in part: "
-                                         "Clear Log In display again.");
+        return QCoreApplication::translate("Device",
+                                           "The log in the display may now be cleared only in part: "
+                                           "Clear Log In display again.");
     if (backupPath.isEmpty())
-        return TextsIn(polish).translate("Device",
-                                         "The display may now hold part of its old and part of the new settings, "
-                                         "and no backup was made: Send the settings again.");
-    return TextsIn(polish)
-        .translate("Device",
-                   "The display may now hold part of its old and part of the new settings. "
-                   "What it held before is in the backup %1: Import that file and Send it "
-                   "to restore it.")
+        return QCoreApplication::translate("Device",
+                                           "The display may now hold part of its old and part of the new settings, "
+                                           "and no backup was made: Send the settings again.");
+    return QCoreApplication::translate("Device",
+                                       "The display may now hold part of its old and part of the new settings. "
+                                       "What it held before is in the backup %1: Import that file and Send it "
+                                       "to restore it.")
         .arg(backupPath);
 }
 

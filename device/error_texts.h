@@ -21,23 +21,23 @@ enum class ProtocolError {
 };
 
 // The text of an error; a PortError has none of its own: the port's words are its text.
-QString ErrorText(ProtocolError error, bool polish);
+QString ErrorText(ProtocolError error);
 // What a device transaction or command returns: success, or what failed and its text.
 using TransferOutcome = Outcome<ProtocolError>;
 // The text a block write returns when its last attempt failed; k counts from 1.
-QString ConfigSendFailedText(int k, const QString& reason, bool polish);
-QString LogSendFailedText(int k, const QString& reason, bool polish);
+QString ConfigSendFailedText(int k, const QString& reason);
+QString LogSendFailedText(int k, const QString& reason);
 
 // The line added after a failure whose reason is that the display did not answer:
 // what to check. Empty for any other reason.
-QString NoReplyAdvice(ProtocolError reason, bool polish);
+QString NoReplyAdvice(ProtocolError reason);
 // The same check, for any failure to read the display.
-QString CheckConnectionAdvice(bool polish);
+QString CheckConnectionAdvice();
 
 // What a write that failed partway may have left in the display and how to get back.
 enum class PartialWrite { Configuration, Log };
 // `backupPath`: the backup made before this write; empty when none was made.
-QString PartialWriteAdvice(PartialWrite what, const QString& backupPath, bool polish);
+QString PartialWriteAdvice(PartialWrite what, const QString& backupPath);
 
 // "57600 baud" .. "4800 baud" for the speed indexes 0..4, "57600 baud" for any other.
 QString BaudRateText(uint8_t speedIndex);

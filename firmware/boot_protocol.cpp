@@ -58,68 +58,75 @@ bool ImageSuitsBlockSize(int length, uint32_t blockSize) {
     return false;
 }
 
-QString FirmwareUpdateText(FirmwareText which, bool polish) {
+namespace {
+
+// The texts as written in English, marked for translation.
+const char* FirmwareUpdateSource(FirmwareText which) {
     switch (which) {
     case FirmwareText::NotVorkalFirmware:
-        return TextsIn(polish).translate("Firmware", "Loaded file is not right firmware\r\nfor Vorkal display !");
-    case FirmwareText::ConfirmCaption: return TextsIn(polish).translate("Firmware", "Confirm firmware update");
-    case FirmwareText::UpdateSuccessful: return TextsIn(polish).translate("Firmware", "Update successfull !");
-    case FirmwareText::WaitingForConnect: return TextsIn(polish).translate("Firmware", "Waiting for connect...");
-    case FirmwareText::NoCommunication: return TextsIn(polish).translate("Firmware", "No communication !");
+        return QT_TRANSLATE_NOOP("Firmware", "Loaded file is not right firmware\r\nfor Vorkal display !");
+    case FirmwareText::ConfirmCaption: return QT_TRANSLATE_NOOP("Firmware", "Confirm firmware update");
+    case FirmwareText::UpdateSuccessful: return QT_TRANSLATE_NOOP("Firmware", "Update successfull !");
+    case FirmwareText::WaitingForConnect: return QT_TRANSLATE_NOOP("Firmware", "Waiting for connect...");
+    case FirmwareText::NoCommunication: return QT_TRANSLATE_NOOP("Firmware", "No communication !");
     case FirmwareText::PowerCycleInstructions:
-        return TextsIn(polish).translate("Firmware",
-                                         "1. Turn off display power\r\n2. Click OK\r\n3. Reconnect display power\r\n"
-                                         "4. Wait for end of update");
-    case FirmwareText::ErrorDuringProgramming:
-        return TextsIn(polish).translate("Firmware", "Error during programming !");
-    case FirmwareText::NotRecognizedProcessor:
-        return TextsIn(polish).translate("Firmware", "Not recognized processor !");
-    case FirmwareText::IncompatibleFirmware: return TextsIn(polish).translate("Firmware", "Incompatible firmare !");
-    case FirmwareText::Programming: return TextsIn(polish).translate("Firmware", "Programming...");
-    case FirmwareText::Verifying: return TextsIn(polish).translate("Firmware", "Veryfing...");
-    case FirmwareText::VerificationError: return TextsIn(polish).translate("Firmware", "Veryfication error !");
+        return QT_TRANSLATE_NOOP("Firmware",
+                                 "1. Turn off display power\r\n2. Click OK\r\n3. Reconnect display power\r\n"
+                                 "4. Wait for end of update");
+    case FirmwareText::ErrorDuringProgramming: return QT_TRANSLATE_NOOP("Firmware", "Error during programming !");
+    case FirmwareText::NotRecognizedProcessor: return QT_TRANSLATE_NOOP("Firmware", "Not recognized processor !");
+    case FirmwareText::IncompatibleFirmware: return QT_TRANSLATE_NOOP("Firmware", "Incompatible firmare !");
+    case FirmwareText::Programming: return QT_TRANSLATE_NOOP("Firmware", "Programming...");
+    case FirmwareText::Verifying: return QT_TRANSLATE_NOOP("Firmware", "Veryfing...");
+    case FirmwareText::VerificationError: return QT_TRANSLATE_NOOP("Firmware", "Veryfication error !");
     }
-    return {};
+    return nullptr;
 }
 
-QString NotVorkalFirmwareReason(bool polish) {
-    return TextsIn(polish)
-        .translate("Firmware",
-                   "The file's first %1 bytes hold no \"Vorkal\" mark, which every firmware for "
-                   "this display carries: choose the .hex firmware file made for the Vorkal display.")
+}  // namespace
+
+QString FirmwareUpdateText(FirmwareText which) {
+    return QCoreApplication::translate("Firmware", FirmwareUpdateSource(which));
+}
+
+QString FirmwareUpdateTextInEnglish(FirmwareText which) { return QString::fromUtf8(FirmwareUpdateSource(which)); }
+
+QString NotVorkalFirmwareReason() {
+    return QCoreApplication::translate(
+               "Firmware",
+               "The file's first %1 bytes hold no \"Vorkal\" mark, which every firmware for "
+               "this display carries: choose the .hex firmware file made for the Vorkal display.")
         .arg(kMarkerWindow);
 }
 
-QString IncompatibleFirmwareReason(int length, uint32_t blockSize, bool polish) {
+QString IncompatibleFirmwareReason(int length, uint32_t blockSize) {
     if (blockSize == kLargeBlockSize)
-        return TextsIn(polish)
-            .translate("Firmware",
-                       "The image holds %1 bytes; this display's boot loader takes %2 to %3 bytes: "
-                       "the file is firmware for the smaller processor.")
+        return QCoreApplication::translate("Firmware",
+                                           "The image holds %1 bytes; this display's boot loader takes %2 to %3 bytes: "
+                                           "the file is firmware for the smaller processor.")
             .arg(length)
             .arg(kLargeProcessorMinLength)
             .arg(kFirmwareImageSize);
-    return TextsIn(polish)
-        .translate("Firmware", "The image holds %1 bytes; this display's boot loader takes at most %2 bytes.")
+    return QCoreApplication::translate("Firmware",
+                                       "The image holds %1 bytes; this display's boot loader takes at most %2 bytes.")
         .arg(length)
         .arg(kSmallProcessorMaxLength);
 }
 
-QString BootAreaRefusal(const FirmwareImage& image, bool polish) {
+QString BootAreaRefusal(const FirmwareImage& image) {
     if (image.firstBootAreaAddress < 0) return {};
     const QString address =
         "0x" + QString::number(image.firstBootAreaAddress, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    return TextsIn(polish)
-        .translate("Firmware",
-                   "The file holds data in the boot loader's area, first at address %1.\r\n"
-                   "The boot loader cannot program it; nothing was sent to the display.")
+    return QCoreApplication::translate("Firmware",
+                                       "The file holds data in the boot loader's area, first at address %1.\r\n"
+                                       "The boot loader cannot program it; nothing was sent to the display.")
         .arg(address);
 }
 
-QString ConfirmUpdateQuestion(const QString& current, const QString& next, bool polish) {
-    return TextsIn(polish)
-        .translate("Firmware",
-                   "Current firmware version : %1     \r\nNew firmware version      : %2\r\n\r\nUpdate firmware ?")
+QString ConfirmUpdateQuestion(const QString& current, const QString& next) {
+    return QCoreApplication::translate(
+               "Firmware",
+               "Current firmware version : %1     \r\nNew firmware version      : %2\r\n\r\nUpdate firmware ?")
         .arg(current, next);
 }
 

@@ -63,16 +63,16 @@ bool ImageSuitsBlockSize(int length, uint32_t blockSize);
 // The lines added after "not right firmware" and "Incompatible firmare !": what was
 // looked for and not found, and the image's size against what the boot loader of
 // `blockSize` takes.
-QString NotVorkalFirmwareReason(bool polish);
-QString IncompatibleFirmwareReason(int length, uint32_t blockSize, bool polish);
+QString NotVorkalFirmwareReason();
+QString IncompatibleFirmwareReason(int length, uint32_t blockSize);
 
 // Why a read image must not be sent: data in the boot loader's area (kHexStorageBound
 // and up), which would be left as 0xFF while the update reports success. Names the
 // first such address; empty when the image is free of it. The window's update and
 // vorkal-cli's flash both ask it before anything goes to the display.
-QString BootAreaRefusal(const FirmwareImage& image, bool polish);
+QString BootAreaRefusal(const FirmwareImage& image);
 
-// Texts of the update, in English or Polish.
+// Texts of the update, in the application's language.
 enum class FirmwareText {
     NotVorkalFirmware,
     ConfirmCaption,
@@ -87,8 +87,10 @@ enum class FirmwareText {
     Verifying,
     VerificationError,
 };
-QString FirmwareUpdateText(FirmwareText which, bool polish);
+QString FirmwareUpdateText(FirmwareText which);
+// The same as written in English, whatever the language: for the trace.
+QString FirmwareUpdateTextInEnglish(FirmwareText which);
 // The question asked before an update: both versions are only shown, never compared.
-QString ConfirmUpdateQuestion(const QString& current, const QString& next, bool polish);
+QString ConfirmUpdateQuestion(const QString& current, const QString& next);
 
 }  // namespace vorkal

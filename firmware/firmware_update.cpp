@@ -48,25 +48,23 @@ FirmwareUpdate::FirmwareUpdate(DisplaySession& session) : session_(session) {}
 int FirmwareUpdate::imageLength() const { return std::min<int>(image_.length, kFirmwareImageSize); }
 
 FirmwareUpdate::FileCheck FirmwareUpdate::loadFile(const QString& fileName) {
-    const bool polish = session_.polish();
     FileCheck check;
-    if (const HexLoad loaded = LoadHexFile(fileName, image_, polish); !loaded.ok()) {
+    if (const HexLoad loaded = LoadHexFile(fileName, image_); !loaded.ok()) {
         check.refusal = loaded.text();
         return check;
     }
     if (!HasFirmwareMarker(image_)) {
-        check.refusal =
-            FirmwareUpdateText(FirmwareText::NotVorkalFirmware, polish) + "\r\n" + NotVorkalFirmwareReason(polish);
+        check.refusal = FirmwareUpdateText(FirmwareText::NotVorkalFirmware) + "\r\n" + NotVorkalFirmwareReason();
         return check;
     }
     // Refused before the display is touched: the update would leave those bytes 0xFF
     // and still report success.
-    check.refusal = BootAreaRefusal(image_, polish);
+    check.refusal = BootAreaRefusal(image_);
     if (!check.refusal.isEmpty()) return check;
     const QString next = PrintableVersion(FirmwareVersionText(image_));
     const QString current = PrintableVersion(session_.firmwareVersion().left(5));
-    check.caption = FirmwareUpdateText(FirmwareText::ConfirmCaption, polish);
-    check.question = ConfirmUpdateQuestion(current, next, polish);
+    check.caption = FirmwareUpdateText(FirmwareText::ConfirmCaption);
+    check.question = ConfirmUpdateQuestion(current, next);
     return check;
 }
 
@@ -103,7 +101,7 @@ bool FirmwareUpdate::run() {
     if (session_.boot().state != kBootSuccess) return false;
     qCInfo(lcBoot) << "programmed and verified; starting the firmware";
     SendBootCommand(kBootStartFirmware);
-    session_.progress().showMessage(FirmwareUpdateText(FirmwareText::UpdateSuccessful, session_.polish()));
+    session_.progress().showMessage(FirmwareUpdateText(FirmwareText::UpdateSuccessful));
     return true;
 }
 
@@ -171,8 +169,8 @@ void FirmwareUpdate::startReplyWait(int timeoutMs, int replyBytes) {
 void FirmwareUpdate::fail(FirmwareText text, const QString& givenReason) {
     session_.progress().hideProgress();
     const QString reason = givenReason.isEmpty() ? portFailure_ : givenReason;
-    const QString message = FirmwareUpdateText(text, session_.polish());
-    qCInfo(lcBoot).noquote() << "failed:" << FirmwareUpdateText(text, false) << reason;
+    const QString message = FirmwareUpdateText(text);
+    qCInfo(lcBoot).noquote() << "failed:" << FirmwareUpdateTextInEnglish(text) << reason;
     session_.progress().showMessage(reason.isEmpty() ? message : message + "\r\n" + reason);
 }
 
@@ -182,7 +180,7 @@ void FirmwareUpdate::ProgramFirmware() {
     ProgressSink& progress = session_.progress();
     const int length = imageLength();
     if (!ImageSuitsBlockSize(length, blockSize)) {
-        fail(FirmwareText::IncompatibleFirmware, IncompatibleFirmwareReason(length, blockSize, session_.polish()));
+        fail(FirmwareText::IncompatibleFirmware, IncompatibleFirmwareReason(length, blockSize));
         session_.setBootState(kBootFailure);
         return;
     }
@@ -191,7 +189,7 @@ void FirmwareUpdate::ProgramFirmware() {
     qCInfo(lcBoot) << "programming";
     progress.showProgress(length / kStreamGroup);
     progress.setProgressPosition(0);
-    progress.setProgressCaption(FirmwareUpdateText(FirmwareText::Programming, session_.polish()));
+    progress.setProgressCaption(FirmwareUpdateText(FirmwareText::Programming));
     SendBootCommand(kBootEscape);
     programmingStarted_ = true;
     SendBootCommand(kBootProgram);
@@ -209,7 +207,7 @@ void FirmwareUpdate::VerifyFirmware() {
     const int length = imageLength();
     progress.showProgress(length / kStreamGroup);
     progress.setProgressPosition(0);
-    progress.setProgressCaption(FirmwareUpdateText(FirmwareText::Verifying, session_.polish()));
+    progress.setProgressCaption(FirmwareUpdateText(FirmwareText::Verifying));
     SendBootCommand(kBootEscape);
     session_.setBootState(0);
     SendBootCommand(kBootVerify);
@@ -229,7 +227,7 @@ bool FirmwareUpdate::handshake() {
     session_.setBootState(0);
     progress.showProgress(kHandshakeBarMaximum);
     progress.setProgressPosition(0);
-    progress.setProgressCaption(FirmwareUpdateText(FirmwareText::WaitingForConnect, session_.polish()));
+    progress.setProgressCaption(FirmwareUpdateText(FirmwareText::WaitingForConnect));
     startReplyWait(handshakeTimeouts.firstMs, kBootReplyBytes);
     do {
         session_.PauseMs(kHandshakeStepMs);
@@ -253,7 +251,7 @@ bool FirmwareUpdate::handshake() {
         if (step == kInstructionsStep) {
             qCInfo(lcBoot) << "no handshake reply yet: the user is asked to switch the display off and on";
             replyTimer->stop();
-            progress.showMessage(FirmwareUpdateText(FirmwareText::PowerCycleInstructions, session_.polish()));
+            progress.showMessage(FirmwareUpdateText(FirmwareText::PowerCycleInstructions));
             startReplyWait(handshakeTimeouts.afterInstructionsMs, kBootReplyBytes);
         }
     } while (boot.state != kBootHandshakeReply);
@@ -346,15 +344,15 @@ bool FirmwareUpdate::endStream(int timeoutMs, bool stepAfterPause) {
     return boot.state == kBootSuccess;
 }
 
-QString StrandedDisplayHint(bool firmwareTouched, bool polish) {
+QString StrandedDisplayHint(bool firmwareTouched) {
     if (firmwareTouched)
-        return TextsIn(polish).translate("Firmware",
-                                         "The display is waiting in its boot loader; its firmware is incomplete.\r\n"
-                                         "Switch the display off and on again, press Open\r\n"
-                                         "and run the firmware update once more.");
-    return TextsIn(polish).translate("Firmware",
-                                     "The display may be waiting in its boot loader; its old firmware is intact.\r\n"
-                                     "Switch the display off and on again, then press Open.");
+        return QCoreApplication::translate("Firmware",
+                                           "The display is waiting in its boot loader; its firmware is incomplete.\r\n"
+                                           "Switch the display off and on again, press Open\r\n"
+                                           "and run the firmware update once more.");
+    return QCoreApplication::translate("Firmware",
+                                       "The display may be waiting in its boot loader; its old firmware is intact.\r\n"
+                                       "Switch the display off and on again, then press Open.");
 }
 
 }  // namespace vorkal

@@ -107,6 +107,6 @@ private:
 
 // What a display left in its boot loader by a failed update needs from the user;
 // `firmwareTouched`: the program command went out, so the old firmware may be gone.
-QString StrandedDisplayHint(bool firmwareTouched, bool polish);
+QString StrandedDisplayHint(bool firmwareTouched);
 
 }  // namespace vorkal

@@ -101,28 +101,28 @@ int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fa
     return kHexAddressRecord;
 }
 
-QString HexReadMessage(int result, bool polish, const HexRecordFault& fault, int lineNumber) {
-    const TextsIn texts(polish);
-    const QString prefix = texts.translate("Firmware", "Error reading file\r\n");
+QString HexReadMessage(int result, const HexRecordFault& fault, int lineNumber) {
+    const QString prefix = QCoreApplication::translate("Firmware", "Error reading file\r\n");
     switch (result) {
-    case kHexNotHex: return prefix + texts.translate("Firmware", "The file is not in HEX format");
-    case kHexBadRecordType: return prefix + texts.translate("Firmware", "Wrong record type");
-    case kHexBadChecksum: return prefix + texts.translate("Firmware", "Checksum error");
+    case kHexNotHex: return prefix + QCoreApplication::translate("Firmware", "The file is not in HEX format");
+    case kHexBadRecordType: return prefix + QCoreApplication::translate("Firmware", "Wrong record type");
+    case kHexBadChecksum: return prefix + QCoreApplication::translate("Firmware", "Checksum error");
     case kHexBeyondImage:
-        return prefix + texts.translate("Firmware", "Data beyond the program memory (address %1 or above)")
+        return prefix + QCoreApplication::translate("Firmware", "Data beyond the program memory (address %1 or above)")
                             .arg(kFirmwareImageSize);
     case kHexBadField:
-        return texts.translate("Firmware", "'%1' is not a valid integer value")
+        return QCoreApplication::translate("Firmware", "'%1' is not a valid integer value")
             .arg(QLatin1Char('$') + QString::fromLatin1(fault.field));
     case kHexUpperAddress:
-        return prefix + texts.translate("Firmware", "Line %1: the extended address is %2, but only 0000 is supported")
+        return prefix + QCoreApplication::translate("Firmware",
+                                                    "Line %1: the extended address is %2, but only 0000 is supported")
                             .arg(lineNumber)
                             .arg(QString::number(fault.upperAddress, 16).rightJustified(4, QLatin1Char('0')).toUpper());
     default: return {};
     }
 }
 
-HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish) {
+HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image) {
     image.length = 0;
     image.firstBootAreaAddress = -1;
     QFile file(fileName);
@@ -142,7 +142,7 @@ HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish) 
             if (line.isEmpty()) continue;
             HexRecordFault fault;
             const int result = ParseHexRecord(line, image, &fault);
-            if (result < 0) return {HexLoadError::BadRecord, HexReadMessage(result, polish, fault, lineNumber)};
+            if (result < 0) return {HexLoadError::BadRecord, HexReadMessage(result, fault, lineNumber)};
         }
     }
     return {};

@@ -65,8 +65,8 @@ struct HexRecordFault {
 int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fault = nullptr);
 
 // The message shown for a negative ParseHexRecord result of the record on line
-// `lineNumber` (counted from 1), in Polish or English.
-QString HexReadMessage(int result, bool polish, const HexRecordFault& fault = {}, int lineNumber = 0);
+// `lineNumber` (counted from 1), in the application's language.
+QString HexReadMessage(int result, const HexRecordFault& fault = {}, int lineNumber = 0);
 
 enum class HexLoadError {
     Unreadable,  // the file could not be opened or read: the system's reason
@@ -78,6 +78,6 @@ using HexLoad = Outcome<HexLoadError>;
 // every line up to the physical end is parsed, blank lines and trailing white space
 // aside. Lines may end in LF, CR LF or CR. A failure's text is the message for the
 // user, in the window's language.
-HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image, bool polish);
+HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image);
 
 }  // namespace vorkal

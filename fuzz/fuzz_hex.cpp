@@ -1,18 +1,34 @@
 // Arbitrary bytes as a HEX file: every record line parsed, then the whole file read.
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryFile>
 #include <cstdint>
 
 #include "hex_reader.h"
+#include "program_texts.h"
+
+namespace {
+
+// The messages in English or Polish, as the program installs its texts.
+void UseLanguage(bool polish) {
+    static int argc = 1;
+    static char name[] = "fuzz_hex";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    vorkal::UsePolishTexts(polish);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorkal;
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     FirmwareImage image;
     HexRecordFault fault;
+    UseLanguage(size % 2 == 1);
     for (const QByteArray& line : input.split('\n')) {
         const int result = ParseHexRecord(line, image, &fault);
-        if (result < 0) (void)HexReadMessage(result, size % 2 == 1, fault, 1);
+        if (result < 0) (void)HexReadMessage(result, fault, 1);
         if (image.length > 65535) __builtin_trap();
     }
     static const QString path = [] {
@@ -26,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.write(input);
     file.close();
     FirmwareImage fromFile;
-    (void)LoadHexFile(path, fromFile, size % 2 == 0);
+    UseLanguage(size % 2 == 0);
+    (void)LoadHexFile(path, fromFile);
     return 0;
 }

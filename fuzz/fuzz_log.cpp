@@ -1,10 +1,25 @@
 // Arbitrary configuration and log images through the log table and every export.
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "log_export.h"
 #include "log_table.h"
+#include "program_texts.h"
+
+namespace {
+
+// The table's header in English or Polish, as the program installs its texts.
+void UseLanguage(bool polish) {
+    static int argc = 1;
+    static char name[] = "fuzz_log";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    vorkal::UsePolishTexts(polish);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorkal;
@@ -22,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < config.logImage.size(); ++i)
             config.logImage[i] = data[imageBytes + i % (size - imageBytes)];
     const QString separator = mode & 4 ? "," : ".";
-    const LogTableCells cells = BuildLogTable(config, mode & 8, separator);
+    UseLanguage(mode & 8);
+    const LogTableCells cells = BuildLogTable(config, separator);
     if (cells.isEmpty()) __builtin_trap();
     for (int format = 1; format <= 3; ++format) (void)ExportLog(cells, format);
     return 0;

@@ -167,12 +167,11 @@ FlightFigures ComputeFlightFigures(const FlightRows& flight) {
     return fig;
 }
 
-QStringList FlightFiguresHeader(bool polish) {
-    const TextsIn texts(polish);
-    return {texts.translate("Flights", "Start"),     texts.translate("Flights", "Duration"),
-            texts.translate("Flights", "Distance"),  texts.translate("Flights", "Farthest"),
-            texts.translate("Flights", "Highest"),   texts.translate("Flights", "Lowest"),
-            texts.translate("Flights", "Top speed"), texts.translate("Flights", "Lowest RSSI")};
+QStringList FlightFiguresHeader() {
+    return {QCoreApplication::translate("Flights", "Start"),     QCoreApplication::translate("Flights", "Duration"),
+            QCoreApplication::translate("Flights", "Distance"),  QCoreApplication::translate("Flights", "Farthest"),
+            QCoreApplication::translate("Flights", "Highest"),   QCoreApplication::translate("Flights", "Lowest"),
+            QCoreApplication::translate("Flights", "Top speed"), QCoreApplication::translate("Flights", "Lowest RSSI")};
 }
 
 QStringList FormatFlightFigures(const FlightFigures& f, const QString& decimalSeparator) {

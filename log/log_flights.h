@@ -63,7 +63,7 @@ FlightFigures ComputeFlightFigures(const FlightRows& flight);
 
 // The figures as table cells: start, duration, distance, farthest, highest, lowest,
 // top speed, lowest RSSI; "-" where a value is absent.
-QStringList FlightFiguresHeader(bool polish);
+QStringList FlightFiguresHeader();
 QStringList FormatFlightFigures(const FlightFigures& figures, const QString& decimalSeparator);
 
 // Positions projected to local metres: equirectangular around the mean latitude, x east

@@ -7,16 +7,15 @@
 
 namespace vorkal {
 
-QStringList LogTableHeader(bool polish) {
-    const TextsIn texts(polish);
-    return {texts.translate("LogTable", "No."),      texts.translate("LogTable", "Time"),
-            texts.translate("LogTable", "Latitude"), texts.translate("LogTable", "Longitude"),
-            texts.translate("LogTable", "Course"),   texts.translate("LogTable", "Height"),
-            texts.translate("LogTable", "Speed"),    texts.translate("LogTable", "Distance"),
-            texts.translate("LogTable", "RSSI")};
+QStringList LogTableHeader() {
+    return {QCoreApplication::translate("LogTable", "No."),      QCoreApplication::translate("LogTable", "Time"),
+            QCoreApplication::translate("LogTable", "Latitude"), QCoreApplication::translate("LogTable", "Longitude"),
+            QCoreApplication::translate("LogTable", "Course"),   QCoreApplication::translate("LogTable", "Height"),
+            QCoreApplication::translate("LogTable", "Speed"),    QCoreApplication::translate("LogTable", "Distance"),
+            QCoreApplication::translate("LogTable", "RSSI")};
 }
 
-LogTableCells BuildLogTable(const ConfigImage& config, bool polish, const QString& decimalSeparator) {
+LogTableCells BuildLogTable(const ConfigImage& config, const QString& decimalSeparator) {
     const LogSource source = SelectLogSource(config);
     const int last = source.slotCount - 1;
     const NewestLogRecord found = FindNewestLogRecord(source, last);
@@ -24,7 +23,7 @@ LogTableCells BuildLogTable(const ConfigImage& config, bool polish, const QStrin
 
     LogTableCells cells;
     cells.reserve(dataRows + 1);
-    cells.append(LogTableHeader(polish));
+    cells.append(LogTableHeader());
     int slot = found.newest;
     for (int row = 1; row <= dataRows; ++row) {
         const LogRecord rec = last >= 0 ? DecodeLogRecord(source, slot) : LogRecord{};

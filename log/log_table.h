@@ -16,10 +16,11 @@ constexpr int kMinLogDataRows = 15;
 // same shape back from the table.
 using LogTableCells = QList<QStringList>;
 
-QStringList LogTableHeader(bool polish);
+// The header row, in the application's language.
+QStringList LogTableHeader();
 
 // Fills the whole table from the current log source, walking backward through the
 // ring from the newest record.
-LogTableCells BuildLogTable(const ConfigImage& config, bool polish, const QString& decimalSeparator);
+LogTableCells BuildLogTable(const ConfigImage& config, const QString& decimalSeparator);
 
 }  // namespace vorkal

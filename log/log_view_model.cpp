@@ -4,10 +4,12 @@
 
 namespace vorkal {
 
-QByteArray LogViewModel::sourceKey(const ConfigImage& config, bool polish, const QString& decimalSeparator) {
+QByteArray LogViewModel::sourceKey(const ConfigImage& config, const QString& decimalSeparator) {
     const LogSource source = SelectLogSource(config);
     QByteArray key;
-    key.append(char(config.is128x64())).append(char(config.separateLog)).append(char(polish));
+    key.append(char(config.is128x64())).append(char(config.separateLog));
+    // The header as the installed translation gives it stands for the language.
+    key.append(LogTableHeader().join(QLatin1Char('\t')).toUtf8()).append('\0');
     key.append(decimalSeparator.toUtf8()).append('\0');
     // The log memory, or the settings image whose header also says how many records it holds.
     key.append(reinterpret_cast<const char*>(source.data),
@@ -15,12 +17,12 @@ QByteArray LogViewModel::sourceKey(const ConfigImage& config, bool polish, const
     return key;
 }
 
-bool LogViewModel::refresh(const ConfigImage& config, bool polish, const QString& decimalSeparator) {
-    QByteArray key = sourceKey(config, polish, decimalSeparator);
+bool LogViewModel::refresh(const ConfigImage& config, const QString& decimalSeparator) {
+    QByteArray key = sourceKey(config, decimalSeparator);
     if (key == source_) return false;
     source_ = std::move(key);
     decimalSeparator_ = decimalSeparator;
-    rows_ = BuildLogTable(config, polish, decimalSeparator);
+    rows_ = BuildLogTable(config, decimalSeparator);
     ++revision_;
     return true;
 }

@@ -16,9 +16,9 @@ namespace vorkal {
 class LogViewModel {
 public:
     // Rebuilds the rows from the current log source; false when everything they are
-    // built from is as it was (a Receive that leaves the log as it was need not rebuild
-    // two thousand rows).
-    bool refresh(const ConfigImage& config, bool polish, const QString& decimalSeparator);
+    // built from, the language of the header among it, is as it was (a Receive that
+    // leaves the log as it was need not rebuild two thousand rows).
+    bool refresh(const ConfigImage& config, const QString& decimalSeparator);
 
     // Header row first, as the table shows and the export writes them.
     const LogTableCells& rows() const { return rows_; }
@@ -31,7 +31,7 @@ public:
     const QList<FlightFigures>& figures() const;
 
 private:
-    static QByteArray sourceKey(const ConfigImage& config, bool polish, const QString& decimalSeparator);
+    static QByteArray sourceKey(const ConfigImage& config, const QString& decimalSeparator);
 
     LogTableCells rows_;
     QByteArray source_;

@@ -188,32 +188,30 @@ int FindComPortOfAdapter(const QString& identity, const PortEnvironment& env) {
     return found;
 }
 
-QString DescribePort(const ResolvedPort& port, const PortDetails& d, bool polish) {
+QString DescribePort(const ResolvedPort& port, const PortDetails& d) {
     QString head = d.devicePath;
     if (!port.linkTarget.isEmpty() && port.linkTarget != d.devicePath)
         head += QStringLiteral(" (%1)").arg(port.linkTarget);
     QStringList parts;
     if (d.pseudoTerminal)
-        parts << vorkal::TextsIn(polish).translate("PortDetails",
-                                                   "pseudo-terminal (virtual display or another program)");
+        parts << QCoreApplication::translate("PortDetails", "pseudo-terminal (virtual display or another program)");
     if (d.usb) {
         QString adapter = QStringList{d.manufacturer, d.product}.join(QLatin1Char(' ')).trimmed();
-        if (adapter.isEmpty()) adapter = vorkal::TextsIn(polish).translate("PortDetails", "USB adapter");
+        if (adapter.isEmpty()) adapter = QCoreApplication::translate("PortDetails", "USB adapter");
         if (!d.vendorId.isEmpty()) adapter += QStringLiteral(" (%1:%2)").arg(d.vendorId, d.productId);
         parts << adapter;
-        if (!d.serialNumber.isEmpty())
-            parts << vorkal::TextsIn(polish).translate("PortDetails", "serial ") + d.serialNumber;
+        if (!d.serialNumber.isEmpty()) parts << QCoreApplication::translate("PortDetails", "serial ") + d.serialNumber;
     } else if (!d.driver.isEmpty()) {
         parts << d.driver;
     }
-    if (d.latencyMs >= 0) parts << vorkal::TextsIn(polish).translate("PortDetails", "latency %1 ms").arg(d.latencyMs);
+    if (d.latencyMs >= 0) parts << QCoreApplication::translate("PortDetails", "latency %1 ms").arg(d.latencyMs);
     return parts.isEmpty() ? head : head + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
-QString DescribeComPort(int comNumber, bool polish, const PortEnvironment& env) {
+QString DescribeComPort(int comNumber, const PortEnvironment& env) {
     const ResolvedPort port = ResolvePort(comNumber, env);
     if (!port.exists) return {};
-    return DescribePort(port, ReadPortDetails(port.devicePath, env), polish);
+    return DescribePort(port, ReadPortDetails(port.devicePath, env));
 }
 
 std::vector<DeviceHolder> FindDeviceHolders(const QString& devicePath, const PortEnvironment& env) {

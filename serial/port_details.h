@@ -49,9 +49,9 @@ QString ReadAdapterIdentity(const QString& devicePath, const PortEnvironment& en
 // when more than one is (identical adapters without serial numbers).
 int FindComPortOfAdapter(const QString& identity, const PortEnvironment& env = {});
 // One line for the port list: "/dev/ttyUSB0: FTDI FT232R USB UART, serial A50285BI, latency 1 ms".
-QString DescribePort(const ResolvedPort& port, const PortDetails& details, bool polish);
+QString DescribePort(const ResolvedPort& port, const PortDetails& details);
 // Resolve, read and describe in one go; empty when the port does not exist.
-QString DescribeComPort(int comNumber, bool polish, const PortEnvironment& env = {});
+QString DescribeComPort(int comNumber, const PortEnvironment& env = {});
 
 struct DeviceHolder {
     int pid = 0;

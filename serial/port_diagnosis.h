@@ -30,7 +30,8 @@ struct PortOpenDiagnosis {
     std::vector<DeviceHolder> holders;
     bool modemManagerAdvice = false;
     QString english, polish;  // empty when nothing explains the failure
-    const QString& Text(bool inPolish) const { return inPolish ? polish : english; }
+    // The one of the application's language.
+    const QString& Text() const;
 };
 
 // Looks at COM<n> as it is now, right after its open failed with `openError` (the
@@ -40,5 +41,5 @@ PortOpenDiagnosis DiagnosePortOpen(int comNumber, int openError, const PortEnvir
 
 // What to add to the open-failure message: the diagnosis, else the serial link's
 // own message when it says more than that the device did not open.
-QString PortOpenFailureReason(int comNumber, const QString& linkMessage, int openError, bool inPolish,
+QString PortOpenFailureReason(int comNumber, const QString& linkMessage, int openError,
                               const PortEnvironment& env = {});

@@ -107,18 +107,18 @@ PortDetails ReadPortDetails(const QString& devicePath, const PortEnvironment&) {
     return DetailsOfMapEntry(devicePath, found == map.end() ? QString() : found->second);
 }
 
-QString DescribePort(const ResolvedPort& port, const PortDetails& d, bool polish) {
+QString DescribePort(const ResolvedPort& port, const PortDetails& d) {
     QString text = QStringLiteral("COM%1").arg(port.comNumber);
     if (!port.linkTarget.isEmpty()) text += QStringLiteral(": %1").arg(port.linkTarget);
-    if (d.usb) text += vorkal::TextsIn(polish).translate("PortDetails", ", USB adapter");
+    if (d.usb) text += QCoreApplication::translate("PortDetails", ", USB adapter");
     return text;
 }
 
-QString DescribeComPort(int comNumber, bool polish, const PortEnvironment& env) {
+QString DescribeComPort(int comNumber, const PortEnvironment& env) {
     const ResolvedPort port = ResolvePort(comNumber, env);
     if (!port.exists) return {};
     // The map entry came with the port: no second look at the registry.
-    return DescribePort(port, DetailsOfMapEntry(port.devicePath, port.linkTarget), polish);
+    return DescribePort(port, DetailsOfMapEntry(port.devicePath, port.linkTarget));
 }
 
 namespace {

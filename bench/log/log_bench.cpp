@@ -25,7 +25,7 @@ int main() {
     });
 
     LogTableCells cells;
-    const double tableMs = medianMs(runs, [&] { cells = BuildLogTable(config, false, QStringLiteral(",")); });
+    const double tableMs = medianMs(runs, [&] { cells = BuildLogTable(config, QStringLiteral(",")); });
     std::printf("log table, 2048 records: %lld rows of %d cells\n", static_cast<long long>(cells.size()), kLogColumns);
     std::printf("  decode only (floor)   %8.3f ms\n", floorMs);
     std::printf("  BuildLogTable         %8.3f ms  (%.1f x floor)\n", tableMs, tableMs / floorMs);

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     form.config.logImage = full.logImage;
     form.config.separateLog = true;
     const int runs = 31;
-    const double textMs = medianMs(runs, [&] { (void)BuildLogTable(form.config, false, "."); });
+    const double textMs = medianMs(runs, [&] { (void)BuildLogTable(form.config, "."); });
     const double firstMs = medianMs(1, [&] { form.LogsView(); });
     const double viewMs = medianMs(runs, [&] { form.LogsView(); });
     form.setView(TForm1::View::Log);

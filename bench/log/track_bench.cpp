@@ -36,7 +36,7 @@ ConfigImage loopingLog() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const LogTableCells cells = BuildLogTable(loopingLog(), false, ".");
+    const LogTableCells cells = BuildLogTable(loopingLog(), ".");
     const int runs = 51;
 
     QList<FlightRows> flights;
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             image.fill(Qt::white);
             sink += image.constBits()[0];
         });
-        const double drawMs = medianMs(runs, [&] { sink += DrawTrackPicture(track, size, 100, false).constBits()[0]; });
+        const double drawMs = medianMs(runs, [&] { sink += DrawTrackPicture(track, size, 100).constBits()[0]; });
         std::printf("  picture %4dx%-4d  fill (floor) %7.3f ms  draw %7.3f ms  (%.1f x floor)\n", size.width(),
                     size.height(), fillMs, drawMs, drawMs / fillMs);
     }

@@ -150,12 +150,12 @@ public:
                     std::optional<double> predictTable) {
         Figures f;
         const QString separator = QStringLiteral(".");
-        f.floorMs = timed(15, [&] { (void)BuildLogTable(logs[0], false, separator); }).cpuMs;
+        f.floorMs = timed(15, [&] { (void)BuildLogTable(logs[0], separator); }).cpuMs;
         form_.config = logs[0];
         form_.LogsView();
         // The window draws the log view's flights and figures, worked out once per log.
         LogViewModel models[2];
-        for (int n = 0; n < 2; ++n) models[n].refresh(logs[n], false, separator);
+        for (int n = 0; n < 2; ++n) models[n].refresh(logs[n], separator);
         int turn = 0;
         if (all_ || !predictWindow || *predictWindow < kSkipAboveMs)
             f.window = timed(9, [&] {

@@ -5,12 +5,14 @@
 
 #include "cli_fixture.h"
 #include "cli_options.h"
+#include "polish_texts_scope.h"
 #include "terminal_progress.h"
 
 using namespace vorkal::cli;
 using vorkal::testing::CliRun;
 using vorkal::testing::CliTest;
 using vorkal::testing::Describe;
+using vorkal::testing::PolishTextsScope;
 
 TEST(CliOptions, ParsesCommandsArgumentsAndOptions) {
     const ParseResult r = ParseCommandLine(
@@ -61,8 +63,11 @@ TEST(CliOptions, PolishLeavesNoEnglishInHelpOrErrors) {
     const QStringList names{"ports", "info", "receive", "send", "defaults", "set-baud", "log", "flash"};
     for (const QStringList& command : {QStringList{}, {"ports"}, {"info"}, {"receive"}, {"send"}, {"defaults"},
                                        {"set-baud"}, {"log", "download"}, {"log", "clear"}, {"flash"}}) {
-        const QString polish = HelpText(command, true);
-        const QStringList english = HelpText(command, false).split('\n');
+        const QStringList english = HelpText(command).split('\n');
+        const QString polish = [&] {
+            const PolishTextsScope inPolish;
+            return HelpText(command);
+        }();
         EXPECT_TRUE(polish.startsWith(QString::fromUtf8("użycie: vorkal-cli"))) << polish.toStdString();
         for (const QString& line : polish.split('\n')) {
             if (line.trimmed().isEmpty() || !english.contains(line)) continue;
@@ -83,7 +88,11 @@ TEST(CliOptions, PolishLeavesNoEnglishInHelpOrErrors) {
         {{"--lang", "pl"}, "nie podano polecenia"},
     };
     for (const Case& c : cases) {
+        // vorkal-cli installs what PolishAsked finds before it parses the rest.
+        EXPECT_TRUE(PolishAsked(c.args)) << c.args.join(' ').toStdString();
+        const PolishTextsScope language(PolishAsked(c.args));
         const ParseResult r = ParseCommandLine(c.args);
+        EXPECT_TRUE(r.options.polish) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error)))
             << c.args.join(' ').toStdString() << " -> " << r.error.toStdString();
     }
@@ -103,9 +112,11 @@ TEST(CliOptions, BarShowsPercentBytesAndTimeLeft) {
         {3, 0, 16, 10, false, "[..........]   0%  48/0 bytes"},
         {16, 64, 16, 1000, true, "[##........]  25%  256/1024 bajtów  pozostało 0:03"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TerminalProgress::BarLine(c.position, c.maximum, c.stepBytes, c.elapsedMs, 10, c.polish),
+    for (const Case& c : cases) {
+        const PolishTextsScope language(c.polish);
+        EXPECT_EQ(TerminalProgress::BarLine(c.position, c.maximum, c.stepBytes, c.elapsedMs, 10),
                   QString::fromUtf8(c.expected));
+    }
 }
 
 TEST(CliOptions, LinesStylePrintsEveryTenthOnceAndMessagesOnTheirOwnLine) {

@@ -6,9 +6,11 @@
 #include "display_session.h"
 #include "edited_configuration.h"
 #include "firmware_update.h"
+#include "polish_texts_scope.h"
 #include "scripted_port.h"
 
 using namespace vorkal;
+using vorkal::testing::PolishTextsScope;
 using vorkal::testing::RecordingSink;
 using vorkal::testing::ScriptedPort;
 
@@ -16,10 +18,9 @@ namespace {
 
 struct Guarded {
     EditedConfiguration edits;
-    bool polish = false;
     ScriptedPort port;
     RecordingSink sink;
-    DisplaySession session{edits.image(), polish, port, sink};
+    DisplaySession session{edits.image(), port, sink};
     FirmwareUpdate update{session};
     CloseGuard guard{session, update, edits};
 };
@@ -52,7 +53,7 @@ TEST(CloseGuard, ATransferIsAskedAboutOnceAndYesStopsItOnlyWhileItRuns) {
 TEST(CloseGuard, TheQuestionWarnsOfUnsavedChangesInTheChosenLanguage) {
     Guarded g;
     const QString lost = "will be lost";
-    EXPECT_FALSE(g.guard.stopTransferQuestion(false).contains(lost));
+    EXPECT_FALSE(g.guard.stopTransferQuestion().contains(lost));
     g.edits.image().LoadFactoryImage();
     g.edits.image().configurationLoaded = true;
     g.edits.markSaved();
@@ -61,12 +62,13 @@ TEST(CloseGuard, TheQuestionWarnsOfUnsavedChangesInTheChosenLanguage) {
         g.edits.image().image[kLayoutByte + 1] ^= 0x01;
     }
     ASSERT_TRUE(g.edits.hasUnsavedChanges());
-    const QString english = g.guard.stopTransferQuestion(false);
+    const QString english = g.guard.stopTransferQuestion();
     EXPECT_TRUE(english.startsWith("A transfer with the display is running.")) << english.toStdString();
     EXPECT_TRUE(english.contains(lost));
     EXPECT_TRUE(english.endsWith("Stop it and close the window?"));
-    const QString polish = g.guard.stopTransferQuestion(true);
+    EXPECT_TRUE(CloseGuard::updateMustFinishText().startsWith("The firmware update is programming"));
+    const PolishTextsScope inPolish;
+    const QString polish = g.guard.stopTransferQuestion();
     EXPECT_TRUE(polish.contains(QString::fromUtf8("zostaną utracone"))) << polish.toStdString();
     EXPECT_TRUE(polish.endsWith(QString::fromUtf8("Przerwać je i zamknąć okno?")));
-    EXPECT_TRUE(CloseGuard::updateMustFinishText(false).startsWith("The firmware update is programming"));
 }

@@ -48,7 +48,7 @@ protected:
         EXPECT_EQ(form->config.variant(), v);
         QStringList entries;
         for (int i = 0; i < form->ComboBox1->count(); ++i) entries << form->ComboBox1->itemText(i);
-        EXPECT_EQ(entries, ElementListEntries(v, false));
+        EXPECT_EQ(entries, ElementListEntries(v));
         EXPECT_EQ(form->UpDown1->max(), info.width - 2);
         EXPECT_EQ(form->UpDown2->max(), info.height - 2);
         EXPECT_EQ(form->UpDown3->max(), info.width - 1);

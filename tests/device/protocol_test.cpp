@@ -11,9 +11,11 @@
 #include "error_texts.h"
 #include "line_protocol.h"
 #include "line_receiver.h"
+#include "polish_texts_scope.h"
 #include "qt_printers.h"
 
 using namespace vorkal;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -271,15 +273,17 @@ TEST(Texts, ErrorTextsInBothLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.en);
-        EXPECT_EQ(ErrorText(c.error, false), QString::fromUtf8(c.en));
-        EXPECT_EQ(ErrorText(c.error, true), QString::fromUtf8(c.pl));
-        for (const bool polish : {false, true})
-            EXPECT_EQ(NoReplyAdvice(c.error, polish), c.noReply ? CheckConnectionAdvice(polish) : QString());
+        for (const bool polish : {false, true}) {
+            const PolishTextsScope language(polish);
+            EXPECT_EQ(ErrorText(c.error), QString::fromUtf8(polish ? c.pl : c.en));
+            EXPECT_EQ(NoReplyAdvice(c.error), c.noReply ? CheckConnectionAdvice() : QString());
+        }
     }
-    EXPECT_EQ(ConfigSendFailedText(12, "Timeout.", false), "Sending record 12 Failed !!!\r\nTimeout.");
-    EXPECT_EQ(ConfigSendFailedText(3, "x", true), QString::fromUtf8("Wysyłanie rekordu 3 Nieudane !!!\r\nx"));
-    EXPECT_EQ(LogSendFailedText(512, "Write error.", false), "Sending record 512 Failed !!!\r\nWrite error.");
-    EXPECT_EQ(LogSendFailedText(1, "x", true), QString::fromUtf8("Wysłanie rekordu 1 Nieudane !!!\r\nx"));
+    EXPECT_EQ(ConfigSendFailedText(12, "Timeout."), "Sending record 12 Failed !!!\r\nTimeout.");
+    EXPECT_EQ(LogSendFailedText(512, "Write error."), "Sending record 512 Failed !!!\r\nWrite error.");
+    const PolishTextsScope polish;
+    EXPECT_EQ(ConfigSendFailedText(3, "x"), QString::fromUtf8("Wysyłanie rekordu 3 Nieudane !!!\r\nx"));
+    EXPECT_EQ(LogSendFailedText(1, "x"), QString::fromUtf8("Wysłanie rekordu 1 Nieudane !!!\r\nx"));
 }
 
 TEST(Texts, BaudRateText) {

@@ -12,6 +12,7 @@
 #include "block_replies.h"
 #include "config_image.h"
 #include "demo_script.h"
+#include "polish_texts_scope.h"
 #include "qt_printers.h"
 #include "scripted_port.h"
 
@@ -58,10 +59,9 @@ protected:
     }
 
     ConfigImage config;
-    bool polish = false;
     ScriptedPort port;
     RecordingSink sink;
-    DisplaySession session{config, polish, port, sink};
+    DisplaySession session{config, port, sink};
 };
 
 }  // namespace
@@ -107,7 +107,7 @@ TEST_F(Session, ConfigBlockReadAgainstHostileReplies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        polish = c.polish;
+        const PolishTextsScope language(c.polish);
         port.lines.clear();
         answerLine("\xF1r0", c.answer);
         // Where no reply line comes, the time-out is all there is to wait for: a short one.
@@ -163,7 +163,7 @@ TEST_F(Session, LogBlockReadsAddressesAndErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        polish = c.polish;
+        const PolishTextsScope language(c.polish);
         port.lines.clear();
         config.setVariant(c.wide ? DisplayVariant::D128x64 : DisplayVariant::D84x48);
         const int size = c.wide ? 128 : 16;
@@ -296,7 +296,7 @@ TEST_F(Session, WritesRetryAndCountRecords) {
     EXPECT_EQ(sink.position, 2);
 
     // Log records refused every time, in Polish: the record's place in the transfer.
-    polish = true;
+    const PolishTextsScope polish;
     port.lines.clear();
     port.respond = [](const QByteArray& line) {
         return line.startsWith("\xFB") && line[2] != '0' ? answer("N\r\n") : answer("O\r\n");
@@ -317,11 +317,12 @@ TEST_F(Session, CancelEndsTheExchangeAndHoldsUntilTheWindowIsShownAgain) {
     EXPECT_FALSE(sink.visible);
     EXPECT_EQ(session.boot().state, BootReceiver::kNoReply);
     // Still cancelled: the next transaction ends after one exchange.
-    polish = true;
-    EXPECT_EQ(session.ReadConfigBlock(0).text(), "Przerwano");
-    EXPECT_EQ(port.lines.size(), 2u);
+    {
+        const PolishTextsScope polish;
+        EXPECT_EQ(session.ReadConfigBlock(0).text(), "Przerwano");
+        EXPECT_EQ(port.lines.size(), 2u);
+    }
     // Showing the progress window clears the flag.
-    polish = false;
     setTimeout(&DisplaySession::ReplyTimeouts::readBlock, 10);  // nobody answers
     sink.showProgress(1);
     sink.hideProgress();

@@ -7,10 +7,12 @@
 
 #include "boot_protocol.h"
 #include "hex_reader.h"
+#include "polish_texts_scope.h"
 #include "qt_printers.h"
 #include "wire_backlog.h"
 
 using namespace vorkal;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -112,37 +114,40 @@ TEST(BootArea, RefusalNamesTheLowestAddressInTheBootLoadersArea) {
         SCOPED_TRACE(c.name);
         FirmwareImage image;
         for (const QByteArray& record : c.records) ASSERT_GE(ParseHexRecord(record, image), 0) << record.constData();
-        const QString refusal = BootAreaRefusal(image, false);
+        const QString refusal = BootAreaRefusal(image);
         if (c.address.isEmpty()) {
             EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
         } else {
             EXPECT_TRUE(refusal.contains(" " + c.address + ".")) << refusal.toStdString();
-            EXPECT_TRUE(BootAreaRefusal(image, true).contains(" " + c.address + "."));
+            const PolishTextsScope polish;
+            EXPECT_TRUE(BootAreaRefusal(image).contains(" " + c.address + "."));
         }
         image.reset();
-        EXPECT_TRUE(BootAreaRefusal(image, false).isEmpty());
+        EXPECT_TRUE(BootAreaRefusal(image).isEmpty());
     }
 }
 
 TEST(BootTexts, ConfirmationQuestionInBothLanguages) {
-    EXPECT_EQ(ConfirmUpdateQuestion("v1.23", "v1.30", false),
+    EXPECT_EQ(ConfirmUpdateQuestion("v1.23", "v1.30"),
               "Current firmware version : v1.23     \r\nNew firmware version      : v1.30\r\n\r\nUpdate firmware ?");
-    EXPECT_EQ(ConfirmUpdateQuestion("", "v?.??", true),
+    EXPECT_EQ(FirmwareUpdateText(FirmwareText::IncompatibleFirmware), "Incompatible firmare !");
+    const PolishTextsScope polish;
+    EXPECT_EQ(ConfirmUpdateQuestion("", "v?.??"),
               QString::fromUtf8("Aktualne oprogramowanie :      \r\nNowe oprogramowanie      : v?.??\r\n\r\n"
                                 "Rozpocząć aktualizację ?"));
-    EXPECT_EQ(FirmwareUpdateText(FirmwareText::IncompatibleFirmware, false), "Incompatible firmare !");
-    EXPECT_EQ(FirmwareUpdateText(FirmwareText::VerificationError, true), QString::fromUtf8("Błąd weryfikacji !"));
+    EXPECT_EQ(FirmwareUpdateText(FirmwareText::VerificationError), QString::fromUtf8("Błąd weryfikacji !"));
 }
 
 // The line after "Incompatible firmare !" names the image's size and what the boot
 // loader of each processor takes, in both languages.
 TEST(BootTexts, IncompatibleImageReasonNamesBothSizes) {
-    EXPECT_EQ(IncompatibleFirmwareReason(16000, kSmallBlockSize, false),
+    EXPECT_EQ(IncompatibleFirmwareReason(16000, kSmallBlockSize),
               "The image holds 16000 bytes; this display's boot loader takes at most 15870 bytes.");
-    EXPECT_EQ(IncompatibleFirmwareReason(16000, kSmallBlockSize, true),
+    const PolishTextsScope polish;
+    EXPECT_EQ(IncompatibleFirmwareReason(16000, kSmallBlockSize),
               QString::fromUtf8("Obraz ma 16000 bajtów, a program ładujący tego wyświetlacza przyjmuje najwyżej "
                                 "15870 bajtów."));
-    EXPECT_EQ(IncompatibleFirmwareReason(900, kLargeBlockSize, true),
+    EXPECT_EQ(IncompatibleFirmwareReason(900, kLargeBlockSize),
               QString::fromUtf8("Obraz ma 900 bajtów, a program ładujący tego wyświetlacza przyjmuje od 15900 do "
                                 "32500 bajtów: to oprogramowanie jest dla mniejszego procesora."));
 }

@@ -72,7 +72,7 @@ TEST_F(BootExchange, NoCommunicationAfterTheRepeatedResetAndTheInstructions) {
     form->firmwareUpdate().handshakeTimeouts.afterInstructionsMs = 300;
     update(1000);
 
-    EXPECT_EQ(messages(), (QStringList{kInstructions, "No communication !", StrandedDisplayHint(false, false)}));
+    EXPECT_EQ(messages(), (QStringList{kInstructions, "No communication !", StrandedDisplayHint(false)}));
     std::vector<int> runs;
     ASSERT_TRUE(handshakeRuns(fake->wire(), &runs)) << fake->wire().toHex().toStdString();
     // The reset, the handshake every 100 ms, the reset again after about a second.
@@ -94,7 +94,7 @@ TEST_F(BootExchange, CancelEndsTheHandshakeAtOnce) {
     presser.start(10);
     update(1000);
 
-    EXPECT_EQ(messages(), (QStringList{"No communication !", StrandedDisplayHint(false, false)}));
+    EXPECT_EQ(messages(), (QStringList{"No communication !", StrandedDisplayHint(false)}));
     std::vector<int> runs;
     ASSERT_TRUE(handshakeRuns(fake->wire(), &runs));
     EXPECT_EQ(runs.size(), 1u);  // ended before the reset was repeated
@@ -117,7 +117,7 @@ TEST_F(BootExchange, AClosedPortEndsTheIdentificationAtOnce) {
     took.start();
     update(100);
 
-    EXPECT_EQ(messages(), (QStringList{"Error during programming !", StrandedDisplayHint(false, false)}));
+    EXPECT_EQ(messages(), (QStringList{"Error during programming !", StrandedDisplayHint(false)}));
     // Not past the identification: programming would wait out a block's time-out.
     EXPECT_FALSE(form->firmwareUpdate().programmingStarted());
     EXPECT_LT(took.elapsed(), 4000);
@@ -166,7 +166,7 @@ TEST_F(BootExchange, IdentificationByBlockSize) {
         form->Button11Click();
 
         QStringList expected{c.message};
-        if (c.message != "Update successfull !") expected << StrandedDisplayHint(false, false);
+        if (c.message != "Update successfull !") expected << StrandedDisplayHint(false);
         EXPECT_EQ(messages(), expected);
         EXPECT_EQ(fake->identifyCommands(), c.identifyCommands);
         EXPECT_EQ(form->firmwareUpdate().blockSize, c.blockSizeAfter);

@@ -100,7 +100,7 @@ TEST_F(WindowFirmwareUpdate, FailuresEndWithTheirMessageAndLeaveTheDisplayInItsB
         ASSERT_EQ(shown.size(), 2);
         EXPECT_EQ(shown[0], c.message);
         // What to do next follows, saying whether the old firmware is still there.
-        EXPECT_EQ(shown[1], StrandedDisplayHint(c.programmed, false));
+        EXPECT_EQ(shown[1], StrandedDisplayHint(c.programmed));
 
         expectIdleAfterwards();
         EXPECT_EQ(display->flash() != flashBefore, c.programmed);

@@ -1,4 +1,5 @@
 #include "hex_reader.h"
+#include "polish_texts_scope.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace vorkal;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -171,8 +173,9 @@ TEST(HexReadMessageTest, EveryFailureInBothLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
-        EXPECT_EQ(HexReadMessage(c.result, false, c.fault, c.line), QString::fromUtf8(c.english));
-        EXPECT_EQ(HexReadMessage(c.result, true, c.fault, c.line), QString::fromUtf8(c.polish));
+        EXPECT_EQ(HexReadMessage(c.result, c.fault, c.line), QString::fromUtf8(c.english));
+        const PolishTextsScope polish;
+        EXPECT_EQ(HexReadMessage(c.result, c.fault, c.line), QString::fromUtf8(c.polish));
     }
 }
 
@@ -205,7 +208,8 @@ TEST_P(LoadHexFileCases, ResultMessageAndLength) {
     const FileCase& c = GetParam();
     FirmwareImage image;
     image.length = 1234;  // a read starts from length 0
-    const HexLoad loaded = LoadHexFile(write(c.content), image, c.polish);
+    const PolishTextsScope language(c.polish);
+    const HexLoad loaded = LoadHexFile(write(c.content), image);
     EXPECT_EQ(loaded.ok(), c.ok);
     if (!c.ok) EXPECT_EQ(loaded.kind(), HexLoadError::BadRecord);
     EXPECT_EQ(image.length, c.length);
@@ -267,12 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
                  QString::fromUtf8("'$0X' nie jest prawidłową liczbą całkowitą")},
         // Blanks after a record cut short are not taken for its digits.
         FileCase{"CutShortBeforeBlanks", ":00000001F  \n", false, 0, "'$F' is not a valid integer value", false},
-        FileCase{"BeyondImage", record(0, 0x7FF0, {1, 2}) + "\n", false, 0, HexReadMessage(kHexBeyondImage, true)}),
+        FileCase{"BeyondImage", record(0, 0x7FF0, {1, 2}) + "\n", false, 0,
+                 QString::fromUtf8("Błąd odczytu pliku\r\nDane poza pamięcią programu (adres 32500 lub wyższy)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HexFileTest, MissingFileReportsTheSystemError) {
     FirmwareImage image;
-    const HexLoad loaded = LoadHexFile(dir.filePath(QStringLiteral("absent.hex")), image, false);
+    const HexLoad loaded = LoadHexFile(dir.filePath(QStringLiteral("absent.hex")), image);
     EXPECT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.kind(), HexLoadError::Unreadable);
     EXPECT_FALSE(loaded.text().isEmpty());
@@ -318,7 +323,7 @@ TEST_F(HexToolTest, ObjcopyOutputReadsBackExactly) {
             if (!run(QString::fromLatin1(tool), {"-I", "binary", "-O", "ihex", bin, hex}))
                 GTEST_SKIP() << tool << " absent";
             FirmwareImage image;
-            const HexLoad loaded = LoadHexFile(hex, image, false);
+            const HexLoad loaded = LoadHexFile(hex, image);
             ASSERT_TRUE(loaded.ok()) << loaded.text().toStdString();
             expectImage(image, data, 0);
         }
@@ -356,7 +361,7 @@ TEST_F(HexToolTest, SrecCatOutputReadsBackExactly) {
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readLine().startsWith(":020000040000FA"), !c.sixteenBitAddresses);
         FirmwareImage image;
-        const HexLoad loaded = LoadHexFile(hex, image, false);
+        const HexLoad loaded = LoadHexFile(hex, image);
         ASSERT_TRUE(loaded.ok()) << loaded.text().toStdString();
         expectImage(image, data, c.offset);
     }
@@ -395,7 +400,7 @@ TEST(HexFixtureTest, ToolchainFilesReadBackExactly) {
         for (const Piece& p : c.pieces)
             std::copy_n(firmware.constData() + p.from, p.size, expected.bytes.begin() + p.address);
         FirmwareImage image;
-        const HexLoad loaded = LoadHexFile(Fixture(c.file), image, false);
+        const HexLoad loaded = LoadHexFile(Fixture(c.file), image);
         ASSERT_TRUE(loaded.ok()) << loaded.text().toStdString();
         EXPECT_EQ(image.length, c.length);
         const auto differ = std::mismatch(image.bytes.begin(), image.bytes.end(), expected.bytes.begin());
@@ -421,7 +426,8 @@ TEST(HexFixtureTest, DataAbove64KilobytesIsRefusedNamingTheLine) {
         for (bool polish : {false, true}) {
             SCOPED_TRACE(std::string(c.file) + (polish ? " Polish" : " English"));
             FirmwareImage image;
-            const HexLoad loaded = LoadHexFile(Fixture(c.file), image, polish);
+            const PolishTextsScope language(polish);
+            const HexLoad loaded = LoadHexFile(Fixture(c.file), image);
             EXPECT_FALSE(loaded.ok());
             EXPECT_EQ(loaded.text(), QString::fromUtf8(polish ? c.polish : c.english));
             // Refused before any of its data reached the image.

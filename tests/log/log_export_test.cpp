@@ -1,6 +1,7 @@
 #include "log_export.h"
 #include "log_records.h"
 #include "log_table.h"
+#include "polish_texts_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 using namespace vorkal;
 using vorkal::test::encodeRecord;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -80,7 +82,8 @@ TEST(LogExportTest, FilesMatchFixturesByteForByte) {
     for (const Case& c : {Case{"log_en.txt", false, ".", kExportText}, Case{"log_pl.txt", true, ".", kExportText},
                           Case{"log_comma.txt", false, ",", kExportText}, Case{"log.kml", false, ",", kExportKml},
                           Case{"log_extruded.kml", true, ".", kExportExtrudedKml}}) {
-        const QByteArray actual = ExportLog(BuildLogTable(config, c.polish, c.separator), c.format);
+        const PolishTextsScope language(c.polish);
+        const QByteArray actual = ExportLog(BuildLogTable(config, c.separator), c.format);
         const QByteArray expected = readFile(QStringLiteral(VORKAL_TEST_DATA "/log/") + c.fixture);
         if (actual != expected) {  // keep the output for a diff
             QFile out(QStringLiteral(VORKAL_BINARY_DIR "/actual_") + c.fixture);
@@ -102,7 +105,7 @@ TEST(LogExportTest, TextQuotesCellsWithSpacesQuotesAndCommas) {
                   "\"a b\",\"x\"\"y\",\"1,5\",\"tab\there\",plain,\"\x01\",',;,-"},
              Case{{"50.1\xC2\xB0N"}, "50.1\xB0N,,,,,,,,"},
          }) {
-        LogTableCells cells{LogTableHeader(false), c.row};
+        LogTableCells cells{LogTableHeader(), c.row};
         const QByteArray text = ExportLogText(cells);
         EXPECT_EQ(text, "No.,Time,Latitude,Longitude,Course,Height,Speed,Distance,RSSI\r\n\r\n" + c.line + "\r\n");
     }
@@ -131,7 +134,7 @@ TEST(LogExportTest, CoordinateLines) {
 
 // Rows are given oldest first; the table lists them newest first.
 LogTableCells tableOf(std::vector<QStringList> oldestFirst) {
-    LogTableCells cells{LogTableHeader(false)};
+    LogTableCells cells{LogTableHeader()};
     for (auto it = oldestFirst.rbegin(); it != oldestFirst.rend(); ++it) cells.append(*it);
     for (qsizetype r = 1; r < cells.size(); ++r) cells[r][0] = QString::number(r);
     return cells;
@@ -191,7 +194,7 @@ TEST(LogExportTest, KmlSplitsFlightsOnTimeGaps) {
 }
 
 TEST(LogExportTest, ExtrudedDiffersOnlyByTheExtrudeLines) {
-    const LogTableCells cells = BuildLogTable(fixtureLog(), false, ".");
+    const LogTableCells cells = BuildLogTable(fixtureLog(), ".");
     QByteArray extruded = ExportLog(cells, kExportExtrudedKml);
     EXPECT_EQ(extruded.count("   <extrude>1</extrude>\r\n"), 2);
     extruded.replace("   <extrude>1</extrude>\r\n", "");
@@ -237,11 +240,11 @@ TEST(LogExportTest, KmlReadsBackAsTracks) {
             encodeRecord({.hour = 8, .second = 10 * r, .latitude = 5006143 + r, .longitude = -1993812 - r}));
     for (const Case& c : {
              Case{"SixteenByteRecords",
-                  ExportLog(BuildLogTable(fixtureLog(), false, ","), kExportExtrudedKml),
+                  ExportLog(BuildLogTable(fixtureLog(), ","), kExportExtrudedKml),
                   {{"Flight: 10:00:00", "LINESTRING Z (19.93812 50.06143 215,19.939 50.062 0)"},
                    {"Flight: 10:01:31", "LINESTRING Z (-70.12345 -33.45678 0,123.4568 50.063 350)"}}},
              Case{"NineByteRecords",
-                  ExportLog(BuildLogTable(inImage, false, "."), kExportKml),
+                  ExportLog(BuildLogTable(inImage, "."), kExportKml),
                   {{"Flight: 08:00:00", "LINESTRING (-19.93812 50.06143,-19.93813 50.06144,-19.93814 50.06145)"}}},
          }) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + ".kml");

@@ -5,6 +5,7 @@
 #include "log_flights.h"
 #include "log_records.h"
 #include "log_table.h"
+#include "polish_texts_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,14 @@
 
 using namespace vorkal;
 using vorkal::test::RecordFields;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
 constexpr double kMetresPerDegree = 6371008.8 * M_PI / 180;
 
 LogTableCells tableOf(const std::vector<RecordFields>& records, const QString& separator = ".") {
-    return BuildLogTable(vorkal::test::largeLogWith(records), false, separator);
+    return BuildLogTable(vorkal::test::largeLogWith(records), separator);
 }
 
 RecordFields at(int h, int m, int s, int32_t lat, int32_t lon, int height = 100, int speed = 20, int rssi = 80) {
@@ -140,7 +142,7 @@ TEST(LogFlightsTest, NineByteRecordsHaveNoHeightSpeedOrRssi) {
     config.image.fill(0xFF);
     config.image[kLayoutByte] = 0x30;
     vorkal::test::putInImageRecord(config, 0, vorkal::test::encodeRecord(at(8, 0, 0, 5006143, 1993812)));
-    const QList<FlightRows> flights = ReadLogFlights(BuildLogTable(config, false, "."));
+    const QList<FlightRows> flights = ReadLogFlights(BuildLogTable(config, "."));
     ASSERT_EQ(flights.size(), 1);
     const FlightFigures got = ComputeFlightFigures(flights[0]);
     EXPECT_EQ(got.positions, 1);
@@ -162,7 +164,8 @@ TEST(LogFlightsTest, FiguresAsText) {
               (QStringList{"10:00:00", "1:02:05", "12,35km", "999m", "350m", "-12m", "88kph", "05%"}));
     f.positions = 0;
     EXPECT_EQ(FormatFlightFigures(f, ".").mid(2, 2), (QStringList{"-", "-"}));
-    EXPECT_EQ(FlightFiguresHeader(true).size(), FormatFlightFigures(f, ".").size());
+    PolishTextsScope polish;
+    EXPECT_EQ(FlightFiguresHeader().size(), FormatFlightFigures(f, ".").size());
 }
 
 TEST(LogFlightsTest, ProjectionKeepsMetresNorthUpAndAspect) {

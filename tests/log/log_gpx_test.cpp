@@ -5,6 +5,7 @@
 #include "log_flights.h"
 #include "log_records.h"
 #include "log_table.h"
+#include "polish_texts_scope.h"
 
 #include <QMap>
 #include <QProcess>
@@ -14,11 +15,12 @@
 
 using namespace vorkal;
 using vorkal::test::RecordFields;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
-LogTableCells tableOf(const std::vector<RecordFields>& oldestFirst, bool polish = false, const char* separator = ".") {
-    return BuildLogTable(vorkal::test::largeLogWith(oldestFirst), polish, separator);
+LogTableCells tableOf(const std::vector<RecordFields>& oldestFirst, const char* separator = ".") {
+    return BuildLogTable(vorkal::test::largeLogWith(oldestFirst), separator);
 }
 
 RecordFields at(int h, int m, int s, int32_t lat, int32_t lon, int height) {
@@ -70,7 +72,10 @@ QString writeTemp(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 TEST(LogGpxTest, EveryPointReadsBackThroughGdal) {
     QTemporaryDir dir;
-    const LogTableCells cells = tableOf(threeFlights(), true, ",");  // Polish table, decimal commas
+    const LogTableCells cells = [] {
+        const PolishTextsScope polish;  // Polish table, decimal commas
+        return tableOf(threeFlights(), ",");
+    }();
     const QString path = writeTemp(dir, "log.gpx", ExportLog(cells, kExportGpx, QDate(2026, 12, 10)));
 
     const auto tracks = ogrLayer(path, "tracks");
@@ -123,7 +128,7 @@ TEST(LogGpxTest, FileIsUtf8AndFollowsTheTrackStructure) {
     for (const Case& c : {
              Case{"ThreeFlights", ExportLogGpx(tableOf(threeFlights()), QDate(2026, 1, 2))},
              Case{"NoDate", ExportLogGpx(tableOf(threeFlights()), QDate())},
-             Case{"NineByteRecords", ExportLogGpx(BuildLogTable(inImage, false, "."), QDate(2026, 1, 2))},
+             Case{"NineByteRecords", ExportLogGpx(BuildLogTable(inImage, "."), QDate(2026, 1, 2))},
              // A damaged hour (27) and a flight without any fix.
              Case{"DamagedAndEmpty",
                   ExportLogGpx(tableOf({at(27, 0, 0, 5006143, 1993812, 5), at(9, 0, 0, 0, 0, 1)}), QDate(2026, 1, 2))},

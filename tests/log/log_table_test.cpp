@@ -1,5 +1,6 @@
 #include "log_records.h"
 #include "log_table.h"
+#include "polish_texts_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 using namespace vorkal;
 using vorkal::test::encodeRecord;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -53,9 +55,10 @@ std::vector<int> concat(std::vector<int> a, const std::vector<int>& b) {
 
 TEST(LogTableTest, HeadersFollowTheLanguage) {
     ConfigImage config;
-    EXPECT_EQ(BuildLogTable(config, false, ".").value(0),
+    EXPECT_EQ(BuildLogTable(config, ".").value(0),
               QStringList({"No.", "Time", "Latitude", "Longitude", "Course", "Height", "Speed", "Distance", "RSSI"}));
-    EXPECT_EQ(BuildLogTable(config, true, ".").value(0),
+    PolishTextsScope polish;
+    EXPECT_EQ(BuildLogTable(config, ".").value(0),
               QStringList({"Lp.", "Czas", "Szer. geogr.", QString::fromUtf8("Dług. geogr."), "Kurs", "Wysok.", "Predk.",
                            QString::fromUtf8("Odległ."), "RSSI"}));
 }
@@ -75,7 +78,7 @@ TEST(LogTableTest, WalksBackwardFromTheNewestRecord) {
              Case{"WrappedOneEmpty", allBut100, concat(range(99, 0), range(511, 101))},
              Case{"NoEmptySlot", range(0, 511), range(511, 0)},
          }) {
-        const LogTableCells cells = BuildLogTable(logMemoryWith(DisplayVariant::D84x48, c.filled), false, ".");
+        const LogTableCells cells = BuildLogTable(logMemoryWith(DisplayVariant::D84x48, c.filled), ".");
         EXPECT_EQ(shownSlots(cells), c.expected) << c.name;
         for (qsizetype r = 1; r < cells.size(); ++r) {
             ASSERT_EQ(cells[r].size(), kLogColumns) << c.name;
@@ -88,7 +91,7 @@ TEST(LogTableTest, WalksBackwardFromTheNewestRecord) {
 }
 
 TEST(LogTableTest, LargeDisplayShowsAllSlots) {
-    const LogTableCells cells = BuildLogTable(logMemoryWith(DisplayVariant::D128x64, range(0, 2047)), false, ".");
+    const LogTableCells cells = BuildLogTable(logMemoryWith(DisplayVariant::D128x64, range(0, 2047)), ".");
     ASSERT_EQ(cells.size(), 2049);
     EXPECT_EQ(shownSlots(cells), range(2047, 0));
     EXPECT_EQ(cells[1][4], QString::fromUtf8("000°"));
@@ -100,7 +103,7 @@ TEST(LogTableTest, InImageAreaWithThreeLayouts) {
     config.image[kLayoutByte] = 0x30;
     // Slots 0..40 hold the records; the header bytes above them must not be read as one.
     for (int r = 0; r <= 40; ++r) vorkal::test::putInImageRecord(config, r, slotRecord(r));
-    const LogTableCells cells = BuildLogTable(config, false, ",");
+    const LogTableCells cells = BuildLogTable(config, ",");
     ASSERT_EQ(cells.size(), 42);
     EXPECT_EQ(shownSlots(cells), range(40, 0));
     // Slot 40 lies at bytes 135..143, right after the three layouts; slot 0 at 495..503.
@@ -114,7 +117,7 @@ TEST(LogTableTest, LayoutCountAboveEightLeavesSixteenSlots) {
     config.image.fill(0xFF);
     config.image[kLayoutByte] = 0x90;
     for (int r = 0; r < 16; ++r) vorkal::test::putInImageRecord(config, r, slotRecord(r));
-    const LogTableCells cells = BuildLogTable(config, false, ".");
+    const LogTableCells cells = BuildLogTable(config, ".");
     EXPECT_EQ(shownSlots(cells), range(15, 0));
 }
 
@@ -122,7 +125,7 @@ TEST(LogTableTest, LayoutCountAboveEightLeavesSixteenSlots) {
 TEST(LogTableTest, LargeDisplayWithoutFlagReadsTheLogImage) {
     ConfigImage config = logMemoryWith(DisplayVariant::D128x64, range(0, 19));
     config.separateLog = false;
-    const LogTableCells cells = BuildLogTable(config, false, ".");
+    const LogTableCells cells = BuildLogTable(config, ".");
     EXPECT_EQ(shownSlots(cells), range(19, 0));
     EXPECT_EQ(cells[1][8], "00%");
 }

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "log_records.h"
 #include "log_view_model.h"
+#include "polish_texts_scope.h"
 
 using namespace vorkal;
 using vorkal::test::encodeRecord;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -35,35 +39,37 @@ ConfigImage logWithFlights() {
 TEST(LogViewModel, RebuildsOnlyWhenTheSourceChanges) {
     LogViewModel model;
     ConfigImage config = logWithFlights();
-    ASSERT_TRUE(model.refresh(config, false, "."));
+    ASSERT_TRUE(model.refresh(config, "."));
     const int first = model.revision();
-    EXPECT_EQ(model.rows(), BuildLogTable(config, false, "."));
+    EXPECT_EQ(model.rows(), BuildLogTable(config, "."));
 
+    using Language = std::optional<PolishTextsScope>;  // English while empty
     struct Case {
         const char* name;
-        std::function<void(ConfigImage&, bool&, QString&)> change;
+        std::function<void(ConfigImage&, Language&, QString&)> change;
         bool rebuilds;
     };
     const Case cases[] = {
-        {"nothing", [](ConfigImage&, bool&, QString&) {}, false},
-        {"a layout byte", [](ConfigImage& c, bool&, QString&) { c.image[20] ^= 1; }, false},
-        {"a log byte", [](ConfigImage& c, bool&, QString&) { c.logImage[3] ^= 1; }, true},
-        {"the language", [](ConfigImage&, bool& polish, QString&) { polish = !polish; }, true},
-        {"the decimal separator", [](ConfigImage&, bool&, QString& sep) { sep = ","; }, true},
-        {"the log source", [](ConfigImage& c, bool&, QString&) { c.separateLog = false; }, true},
+        {"nothing", [](ConfigImage&, Language&, QString&) {}, false},
+        {"a layout byte", [](ConfigImage& c, Language&, QString&) { c.image[20] ^= 1; }, false},
+        {"a log byte", [](ConfigImage& c, Language&, QString&) { c.logImage[3] ^= 1; }, true},
+        {"the language", [](ConfigImage&, Language& polish, QString&) { polish.emplace(); }, true},
+        {"the decimal separator", [](ConfigImage&, Language&, QString& sep) { sep = ","; }, true},
+        {"the log source", [](ConfigImage& c, Language&, QString&) { c.separateLog = false; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConfigImage changed = config;
-        bool polish = false;
+        Language language;
         QString sep = ".";
-        ASSERT_FALSE(model.refresh(config, false, "."));  // the base again, unchanged
+        ASSERT_FALSE(model.refresh(config, "."));  // the base again, unchanged
         const int before = model.revision();
-        c.change(changed, polish, sep);
-        EXPECT_EQ(model.refresh(changed, polish, sep), c.rebuilds);
+        c.change(changed, language, sep);
+        EXPECT_EQ(model.refresh(changed, sep), c.rebuilds);
         EXPECT_EQ(model.revision() != before, c.rebuilds);
-        EXPECT_EQ(model.rows(), BuildLogTable(changed, polish, sep));
-        model.refresh(config, false, ".");
+        EXPECT_EQ(model.rows(), BuildLogTable(changed, sep));
+        language.reset();
+        model.refresh(config, ".");
     }
     EXPECT_GT(model.revision(), first);
 }
@@ -72,7 +78,7 @@ TEST(LogViewModel, FlightsAndFiguresFollowTheRows) {
     LogViewModel model;
     EXPECT_TRUE(model.flights().isEmpty()) << "flights before any rows";
     ConfigImage config = logWithFlights();
-    model.refresh(config, false, ",");
+    model.refresh(config, ",");
     ASSERT_EQ(model.flights().size(), 2);
     EXPECT_EQ(model.flights()[0].rows.size(), 5);
     EXPECT_EQ(model.flights()[1].rows.size(), 3);
@@ -87,7 +93,7 @@ TEST(LogViewModel, FlightsAndFiguresFollowTheRows) {
 
     // A cleared log: the flights go with the rows.
     config.logImage.fill(0xFF);
-    ASSERT_TRUE(model.refresh(config, false, ","));
+    ASSERT_TRUE(model.refresh(config, ","));
     EXPECT_TRUE(model.flights().isEmpty());
     EXPECT_TRUE(model.figures().isEmpty());
 }

@@ -15,6 +15,7 @@
 #include "dialogs.h"
 #include "form1.h"
 #include "log_record.h"
+#include "polish_texts_scope.h"
 #include "settings_file.h"
 #include "track_picture.h"
 #include "track_window.h"
@@ -22,6 +23,7 @@
 
 using namespace vorkal;
 using vorkal::test::RecordFields;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -75,6 +77,24 @@ protected:
     DialogsGuard guard{&scripted};
     TForm1 form;
 };
+
+// The window follows the texts installed on the application, not only the main
+// window's language buttons: its LanguageChange gives them again.
+TEST_F(TrackWindowTest, TextsFollowTheInstalledLanguage) {
+    TrackWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    {
+        const PolishTextsScope polish;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        EXPECT_EQ(w->windowTitle(), "Trasa lotu");
+        EXPECT_EQ(w->closeButton->text(), "Zamknij");
+        EXPECT_EQ(headerText(w, 0), "Lot");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(w->windowTitle(), "Flight track");
+    EXPECT_EQ(w->closeButton->text(), "Close");
+    EXPECT_EQ(headerText(w, 0), "Flight");
+}
 
 TEST_F(TrackWindowTest, TrackButtonShowsOnlyInTheLogViewAndCoversNothing) {
     EXPECT_TRUE(form.TrackButton->isVisible());
@@ -143,7 +163,7 @@ TEST_F(TrackWindowTest, TableRowAndTrackPointFollowEachOther) {
     for (int row : {5, 2, -1}) {
         if (row >= 0) form.StringGrid2->selectRow(row);
         else w->markRow(-1);
-        EXPECT_EQ(w->view->picture(), DrawTrackPicture(track, w->view->size(), row, false)) << "row " << row;
+        EXPECT_EQ(w->view->picture(), DrawTrackPicture(track, w->view->size(), row)) << "row " << row;
     }
     const TrackPoint& target = track.flights[2][3];  // the western end of the third flight
     const QPoint pixel = frame.toPixel(target.metres).toPoint() + QPoint(3, -2);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "element_catalogue.h"
+#include "polish_texts_scope.h"
 
 using namespace vorkal;
+using vorkal::testing::PolishTextsScope;
 
 TEST(Catalogue, SampleTextsAreTheDisplayBytes) {
     struct Case {
@@ -65,29 +69,33 @@ TEST(Catalogue, NamesInBothLanguages) {
         {22, "Telemetry RSSI", "RSSI telemetrii"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ElementName(c.index, false), QString::fromUtf8(c.english));
-        EXPECT_EQ(ElementName(c.index, true), QString::fromUtf8(c.polish));
+        EXPECT_EQ(ElementName(c.index), QString::fromUtf8(c.english));
+        const PolishTextsScope polish;
+        EXPECT_EQ(ElementName(c.index), QString::fromUtf8(c.polish));
     }
 }
 
 TEST(Catalogue, ElementListPerVariantAndLanguage) {
-    const QStringList small = ElementListEntries(DisplayVariant::D84x48, false);
+    const QStringList small = ElementListEntries(DisplayVariant::D84x48);
+    const QStringList large = ElementListEntries(DisplayVariant::D128x64);
+    const auto [smallPl, largePl] = [] {
+        const PolishTextsScope polish;
+        return std::pair{ElementListEntries(DisplayVariant::D84x48), ElementListEntries(DisplayVariant::D128x64)};
+    }();
+
     ASSERT_EQ(small.size(), 21);
     EXPECT_EQ(small.first(), "RSSI Bar");
     EXPECT_EQ(small.last(), "Motor Current");
 
-    const QStringList smallPl = ElementListEntries(DisplayVariant::D84x48, true);
     ASSERT_EQ(smallPl.size(), 21);
     EXPECT_EQ(smallPl.last(), QString::fromUtf8("Prąd Silnika"));
 
-    const QStringList large = ElementListEntries(DisplayVariant::D128x64, false);
     ASSERT_EQ(large.size(), 43);
     EXPECT_EQ(large[22], "Telemetry RSSI");
     EXPECT_EQ(large[23], "Line 1");
     EXPECT_EQ(large[32], "Line 10");
     EXPECT_EQ(large.last(), "Line 20");
 
-    const QStringList largePl = ElementListEntries(DisplayVariant::D128x64, true);
     ASSERT_EQ(largePl.size(), 43);
     EXPECT_EQ(largePl[23], "Linia 1");
     EXPECT_EQ(largePl.last(), "Linia 20");

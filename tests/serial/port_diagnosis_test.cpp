@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "open_watch.h"
+#include "polish_texts_scope.h"
 #include "qt_printers.h"
 
 #include <fcntl.h>
@@ -31,6 +32,7 @@
 namespace {
 
 using vorkal::testing::OpenWatch;
+using vorkal::testing::PolishTextsScope;
 
 TAfDcb LineRecord() {
     TAfDcb dcb;
@@ -178,6 +180,10 @@ TEST_F(PortDiagnosisTest, DeviceThatIsNoTerminalIsNotCalledBusy) {
         EXPECT_EQ(d.english, "/dev/null is no serial port: it is not a terminal device.");
         EXPECT_EQ(d.polish,
                   QString::fromUtf8("/dev/null nie jest portem szeregowym: to nie jest urządzenie terminalowe."));
+        // The reason the open failure is told with: the one of the installed texts.
+        EXPECT_EQ(PortOpenFailureReason(4, "Can't open device COM4", openError, env), d.english);
+        const PolishTextsScope polish;
+        EXPECT_EQ(PortOpenFailureReason(4, "Can't open device COM4", openError, env), d.polish);
     }
 }
 
@@ -300,7 +306,7 @@ TEST_F(PortDiagnosisTest, OtherEndOfAPseudoTerminalIsNoCompetitor) {
     }
     EXPECT_EQ(openError, EBUSY);
     EXPECT_FALSE(core.IsOpen());
-    const QString reason = PortOpenFailureReason(11, "Can't open device COM11", openError, false, env);
+    const QString reason = PortOpenFailureReason(11, "Can't open device COM11", openError, env);
     EXPECT_TRUE(reason.contains(QStringLiteral("cat (pid %1)").arg(reader.pid()))) << reason.toStdString();
 }
 
@@ -471,7 +477,8 @@ TEST_F(SysfsTest, AdapterLineNamesMakerProductSerialAndLatency) {
         ResolvedPort port;
         port.devicePath = c.device;
         const PortDetails d = ReadPortDetails(c.device, env);
-        EXPECT_EQ(DescribePort(port, d, c.polish), QString::fromUtf8(c.line));
+        const PolishTextsScope language(c.polish);
+        EXPECT_EQ(DescribePort(port, d), QString::fromUtf8(c.line));
     }
     const PortDetails ftdi = ReadPortDetails("/dev/ttyUSB0", env);
     EXPECT_EQ(ftdi.driver, "ftdi_sio");
@@ -485,9 +492,9 @@ TEST_F(SysfsTest, LinkedPseudoTerminalIsDescribedAsSuch) {
     ASSERT_FALSE(pty.slave.isEmpty());
     ASSERT_TRUE(QFile::link(pty.slave, ports.filePath("COM99")));
     env.portDirectory = ports.path();
-    const QString line = DescribeComPort(99, false, env);
+    const QString line = DescribeComPort(99, env);
     EXPECT_EQ(line, pty.slave + ": pseudo-terminal (virtual display or another program)");
-    EXPECT_TRUE(DescribeComPort(98, false, env).isEmpty());
+    EXPECT_TRUE(DescribeComPort(98, env).isEmpty());
 }
 
 }  // namespace

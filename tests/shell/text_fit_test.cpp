@@ -115,12 +115,12 @@ TEST_F(TextFitTest, EveryCaptionAndHeaderFitsItsControlInBothLanguages) {
         }
         // Element names in the element list, both variants.
         for (const DisplayVariant v : {DisplayVariant::D84x48, DisplayVariant::D128x64}) {
-            for (const QString& name : ElementListEntries(v, polish)) {
+            for (const QString& name : ElementListEntries(v)) {
                 EXPECT_LE(advance(f.ComboBox1, name), textArea(f.ComboBox1)) << "\"" << name.toStdString() << "\"";
             }
         }
         // The log table's header row: a cell's text starts 2 pixels in, before the grid line.
-        const QStringList header = LogTableHeader(polish);
+        const QStringList header = LogTableHeader();
         for (int c = 0; c < header.size(); ++c) {
             const int room = f.StringGrid2->columnWidth(c) - 2 - 1;
             EXPECT_LE(advance(f.StringGrid2, header[c]), room) << "\"" << header[c].toStdString() << "\"";

@@ -20,11 +20,13 @@
 #include <optional>
 
 #include "form1.h"
+#include "polish_texts_scope.h"
 #include "program_texts.h"
 #include "qt_printers.h"
 #include "user_folders.h"
 
 using namespace vorkal;
+using vorkal::testing::PolishTextsScope;
 
 namespace {
 
@@ -139,21 +141,26 @@ TEST(ProgramTexts, TheCompiledTranslationGivesEveryTextByteForByte) {
         const char* disambiguation = m.comment.isEmpty() ? nullptr : comment.constData();
         SCOPED_TRACE(m.context.toStdString() + " / " + Shown(m.source).toStdString());
         EXPECT_EQ(PolishTexts().translate(context, source, disambiguation), m.translation);
-        EXPECT_EQ(TextsIn(true).translate(context, source, disambiguation), m.translation);
-        EXPECT_EQ(TextsIn(false).translate(context, source, disambiguation), m.source);
+        EXPECT_EQ(QCoreApplication::translate(context, source, disambiguation), m.source);
+        PolishTextsScope polish;
+        EXPECT_EQ(QCoreApplication::translate(context, source, disambiguation), m.translation);
     }
     // A text the translation does not know stays as it is written.
-    EXPECT_EQ(TextsIn(true).translate("Device", "Timeout !!!"), "Timeout !!!");
+    PolishTextsScope polish;
+    EXPECT_EQ(QCoreApplication::translate("Device", "Timeout !!!"), "Timeout !!!");
 }
 
 TEST(ProgramTexts, InstallingTheTranslatorSwitchesTrAndTakingItOffSwitchesBack) {
     EXPECT_EQ(QCoreApplication::translate("TForm1", "Logs Viev"), "Logs Viev");
+    EXPECT_FALSE(PolishTextsInUse());
     UsePolishTexts(true);
     UsePolishTexts(true);  // twice is once: one removal takes it off
+    EXPECT_TRUE(PolishTextsInUse());
     EXPECT_EQ(QCoreApplication::translate("TForm1", "Logs Viev"), "Rejestracja");
     EXPECT_EQ(QCoreApplication::translate("TForm1", "Height"), "Rozmiar");
     EXPECT_EQ(QCoreApplication::translate("Elements", "Height"), QString::fromUtf8("Wysokość"));
     UsePolishTexts(false);
+    EXPECT_FALSE(PolishTextsInUse());
     EXPECT_EQ(QCoreApplication::translate("TForm1", "Logs Viev"), "Logs Viev");
     EXPECT_EQ(QCoreApplication::translate("Elements", "Height"), "Height");
 }
