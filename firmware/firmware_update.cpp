@@ -176,7 +176,6 @@ void FirmwareUpdate::fail(FirmwareText text, const QString& givenReason) {
 
 void FirmwareUpdate::ProgramFirmware() {
     if (!handshake() || !identify()) return;
-    const BootReceiver& boot = session_.boot();
     ProgressSink& progress = session_.progress();
     const int length = imageLength();
     if (!ImageSuitsBlockSize(length, blockSize)) {

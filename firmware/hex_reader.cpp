@@ -52,13 +52,15 @@ QByteArrayView withoutTrailingBlanks(QByteArrayView line) {
 
 }  // namespace
 
-int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fault) {
-    if (line.isEmpty() || line.front() != ':') return kHexNotHex;
+HexRecord ParseHexRecord(QByteArrayView line, FirmwareImage& image, int lineNumber) {
+    HexRecordFault fault;
+    const auto refused = [&](HexRecordError error) { return HexRecord(error, fault, lineNumber); };
+    if (line.isEmpty() || line.front() != ':') return refused(HexRecordError::NotHex);
 
     int count = 0, address = 0, type = 0;
-    if (!readField(line, 2, 2, &count, fault) || !readField(line, 4, 4, &address, fault) ||
-        !readField(line, 8, 2, &type, fault))
-        return kHexBadField;
+    if (!readField(line, 2, 2, &count, &fault) || !readField(line, 4, 4, &address, &fault) ||
+        !readField(line, 8, 2, &type, &fault))
+        return refused(HexRecordError::BadField);
     unsigned sum = count + (address & 0xFF) + (address >> 8) + type;
 
     int checkPosition = 10;
@@ -66,11 +68,11 @@ int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fa
     if (type == kTypeData) {
         for (int i = 0; i < count; ++i) {
             int b = 0;
-            if (!readField(line, 10 + 2 * i, 2, &b, fault)) return kHexBadField;
+            if (!readField(line, 10 + 2 * i, 2, &b, &fault)) return refused(HexRecordError::BadField);
             const int at = address + i;
             // Refused rather than programmed from bytes the image does not hold; this also
             // keeps the 16-bit length from wrapping at address 65535.
-            if (at >= kFirmwareImageSize) return kHexBeyondImage;
+            if (at >= kFirmwareImageSize) return refused(HexRecordError::BeyondImage);
             if (at < kHexStorageBound) image.bytes[at] = uint8_t(b);
             else if (image.firstBootAreaAddress < 0 || at < image.firstBootAreaAddress) image.firstBootAreaAddress = at;
             sum += b;
@@ -79,47 +81,47 @@ int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fa
         checkPosition = 10 + 2 * count;
     } else if (type == kTypeExtendedSegment || type == kTypeExtendedLinear) {
         // Both carry one 16-bit address; any other length is no such record.
-        if (count != 2) return kHexBadRecordType;
-        if (!readField(line, 10, 4, &upperAddress, fault)) return kHexBadField;
+        if (count != 2) return refused(HexRecordError::BadRecordType);
+        if (!readField(line, 10, 4, &upperAddress, &fault)) return refused(HexRecordError::BadField);
         sum += (upperAddress >> 8) + (upperAddress & 0xFF);
         checkPosition = 14;
     } else if (type != kTypeEndOfFile) {
-        return kHexBadRecordType;
+        return refused(HexRecordError::BadRecordType);
     }
 
     int check = 0;
-    if (!readField(line, checkPosition, 2, &check, fault)) return kHexBadField;
-    if ((sum + check) % 256 != 0) return kHexBadChecksum;
-    if (type == kTypeData) return kHexDataRecord;
-    if (type == kTypeEndOfFile) return kHexEndOfFile;
+    if (!readField(line, checkPosition, 2, &check, &fault)) return refused(HexRecordError::BadField);
+    if ((sum + check) % 256 != 0) return refused(HexRecordError::BadChecksum);
+    if (type == kTypeData) return HexRecordType::Data;
+    if (type == kTypeEndOfFile) return HexRecordType::EndOfFile;
     // Data placed above 64 KB, or at a segment the image does not start from, would be
     // read as if it sat at the bottom of memory.
     if (upperAddress != 0) {
-        if (fault) fault->upperAddress = upperAddress;
-        return kHexUpperAddress;
+        fault.upperAddress = upperAddress;
+        return refused(HexRecordError::UpperAddress);
     }
-    return kHexAddressRecord;
+    return HexRecordType::Address;
 }
 
-QString HexReadMessage(int result, const HexRecordFault& fault, int lineNumber) {
+QString HexReadMessage(HexRecordError error, const HexRecordFault& fault, int lineNumber) {
     const QString prefix = QCoreApplication::translate("Firmware", "Error reading file\r\n");
-    switch (result) {
-    case kHexNotHex: return prefix + QCoreApplication::translate("Firmware", "The file is not in HEX format");
-    case kHexBadRecordType: return prefix + QCoreApplication::translate("Firmware", "Wrong record type");
-    case kHexBadChecksum: return prefix + QCoreApplication::translate("Firmware", "Checksum error");
-    case kHexBeyondImage:
+    switch (error) {
+    case HexRecordError::NotHex: return prefix + QCoreApplication::translate("Firmware", "The file is not in HEX format");
+    case HexRecordError::BadRecordType: return prefix + QCoreApplication::translate("Firmware", "Wrong record type");
+    case HexRecordError::BadChecksum: return prefix + QCoreApplication::translate("Firmware", "Checksum error");
+    case HexRecordError::BeyondImage:
         return prefix + QCoreApplication::translate("Firmware", "Data beyond the program memory (address %1 or above)")
                             .arg(kFirmwareImageSize);
-    case kHexBadField:
+    case HexRecordError::BadField:
         return QCoreApplication::translate("Firmware", "'%1' is not a valid integer value")
             .arg(QLatin1Char('$') + QString::fromLatin1(fault.field));
-    case kHexUpperAddress:
+    case HexRecordError::UpperAddress:
         return prefix + QCoreApplication::translate("Firmware",
                                                     "Line %1: the extended address is %2, but only 0000 is supported")
                             .arg(lineNumber)
                             .arg(QString::number(fault.upperAddress, 16).rightJustified(4, QLatin1Char('0')).toUpper());
-    default: return {};
     }
+    return {};
 }
 
 HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image) {
@@ -140,9 +142,8 @@ HexLoad LoadHexFile(const QString& fileName, FirmwareImage& image) {
             ++lineNumber;
             const QByteArrayView line = withoutTrailingBlanks(piece);
             if (line.isEmpty()) continue;
-            HexRecordFault fault;
-            const int result = ParseHexRecord(line, image, &fault);
-            if (result < 0) return {HexLoadError::BadRecord, HexReadMessage(result, fault, lineNumber)};
+            const HexRecord record = ParseHexRecord(line, image, lineNumber);
+            if (!record.ok()) return {HexLoadError::BadRecord, record.text()};
         }
     }
     return {};

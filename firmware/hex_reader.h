@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "outcome.h"
 
@@ -37,36 +38,57 @@ struct FirmwareImage {
     }
 };
 
-// Results of ParseHexRecord.
-enum HexRecordResult : int {
-    kHexDataRecord = 0,
-    kHexEndOfFile = 1,
+// What a record line is.
+enum class HexRecordType {
+    Data,
+    EndOfFile,
     // An extended segment or extended linear address record of 0: nothing to store.
-    kHexAddressRecord = 2,
-    kHexNotHex = -1,
-    kHexBadRecordType = -2,
-    kHexBadChecksum = -3,
+    Address,
+};
+
+// Why a record line is refused.
+enum class HexRecordError {
+    NotHex,
+    BadRecordType,
+    BadChecksum,
     // Data for an address the firmware image cannot hold (32500 and above).
-    kHexBeyondImage = -4,
+    BeyondImage,
     // A field that is not hexadecimal or is cut short.
-    kHexBadField = -5,
+    BadField,
     // An extended address record whose address is not 0.
-    kHexUpperAddress = -6,
+    UpperAddress,
 };
 
 // What a refused record was about, for its message.
 struct HexRecordFault {
-    QByteArray field;      // kHexBadField: the characters that are no hex number
-    int upperAddress = 0;  // kHexUpperAddress: the address the record sets
+    QByteArray field;      // BadField: the characters that are no hex number
+    int upperAddress = 0;  // UpperAddress: the address the record sets
 };
 
-// Parses one line (without its terminator) into `image`. Data bytes are stored as
-// they are read, before the check byte is compared.
-int ParseHexRecord(QByteArrayView line, FirmwareImage& image, HexRecordFault* fault = nullptr);
+// The message shown for a record refused for `error` on line `lineNumber` (counted
+// from 1), in the application's language.
+QString HexReadMessage(HexRecordError error, const HexRecordFault& fault = {}, int lineNumber = 0);
 
-// The message shown for a negative ParseHexRecord result of the record on line
-// `lineNumber` (counted from 1), in the application's language.
-QString HexReadMessage(int result, const HexRecordFault& fault = {}, int lineNumber = 0);
+// One record line read: its type, or why it was refused, with the message for the user
+// and what the refusal was about.
+class HexRecord : public Outcome<HexRecordError> {
+public:
+    HexRecord(HexRecordType type) : type_(type) {}
+    HexRecord(HexRecordError error, HexRecordFault fault, int lineNumber)
+        : Outcome(error, HexReadMessage(error, fault, lineNumber)), fault_(std::move(fault)) {}
+
+    // The record's type; only meaningful when ok().
+    HexRecordType type() const { return type_; }
+    const HexRecordFault& fault() const { return fault_; }
+
+private:
+    HexRecordType type_ = HexRecordType::Data;
+    HexRecordFault fault_;
+};
+
+// Parses one line (without its terminator), line `lineNumber` of its file, into
+// `image`. Data bytes are stored as they are read, before the check byte is compared.
+HexRecord ParseHexRecord(QByteArrayView line, FirmwareImage& image, int lineNumber = 0);
 
 enum class HexLoadError {
     Unreadable,  // the file could not be opened or read: the system's reason

@@ -24,11 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorkal;
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     FirmwareImage image;
-    HexRecordFault fault;
     UseLanguage(size % 2 == 1);
     for (const QByteArray& line : input.split('\n')) {
-        const int result = ParseHexRecord(line, image, &fault);
-        if (result < 0) (void)HexReadMessage(result, fault, 1);
+        (void)ParseHexRecord(line, image, 1);
         if (image.length > 65535) __builtin_trap();
     }
     static const QString path = [] {

@@ -113,7 +113,7 @@ TEST(BootArea, RefusalNamesTheLowestAddressInTheBootLoadersArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FirmwareImage image;
-        for (const QByteArray& record : c.records) ASSERT_GE(ParseHexRecord(record, image), 0) << record.constData();
+        for (const QByteArray& record : c.records) ASSERT_TRUE(ParseHexRecord(record, image).ok()) << record.constData();
         const QString refusal = BootAreaRefusal(image);
         if (c.address.isEmpty()) {
             EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();

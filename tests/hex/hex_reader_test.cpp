@@ -31,10 +31,30 @@ QByteArray record(int type, int address, const std::vector<uint8_t>& data) {
     return ':' + bytes.toHex().toUpper();
 }
 
+// What a line was read as: its record type, or the error that refused it.
+std::string ResultName(const HexRecord& r) {
+    if (r.ok()) {
+        switch (r.type()) {
+        case HexRecordType::Data: return "Data";
+        case HexRecordType::EndOfFile: return "EndOfFile";
+        case HexRecordType::Address: return "Address";
+        }
+    }
+    switch (r.kind()) {
+    case HexRecordError::NotHex: return "NotHex";
+    case HexRecordError::BadRecordType: return "BadRecordType";
+    case HexRecordError::BadChecksum: return "BadChecksum";
+    case HexRecordError::BeyondImage: return "BeyondImage";
+    case HexRecordError::BadField: return "BadField";
+    case HexRecordError::UpperAddress: return "UpperAddress";
+    }
+    return "?";
+}
+
 struct RecordCase {
     const char* name;
     QByteArray line;
-    int result;
+    std::string result;
     int length;                              // firmware image length afterwards
     std::vector<std::pair<int, int>> bytes;  // (address, value) to check afterwards
     QByteArray field;                        // the offending characters of a bad field
@@ -48,84 +68,86 @@ class ParseHexRecordTest : public ::testing::TestWithParam<RecordCase> {};
 TEST_P(ParseHexRecordTest, ResultImageAndLength) {
     const RecordCase& c = GetParam();
     FirmwareImage image;
-    HexRecordFault fault;
-    EXPECT_EQ(ParseHexRecord(c.line, image, &fault), c.result);
+    const HexRecord r = ParseHexRecord(c.line, image, 7);
+    EXPECT_EQ(ResultName(r), c.result);
     EXPECT_EQ(image.length, c.length);
     for (auto [address, value] : c.bytes) EXPECT_EQ(image.bytes[address], value) << "address " << address;
-    EXPECT_EQ(fault.field, c.field);
-    EXPECT_EQ(fault.upperAddress, c.upperAddress);
+    EXPECT_EQ(r.fault().field, c.field);
+    EXPECT_EQ(r.fault().upperAddress, c.upperAddress);
+    // A refusal carries its message for the line; a record none.
+    EXPECT_EQ(r.text(), r.ok() ? QString() : HexReadMessage(r.kind(), r.fault(), 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseHexRecordTest,
     ::testing::Values(
-        RecordCase{"EndOfFile", ":00000001FF", kHexEndOfFile, 0, {}, {}},
+        RecordCase{"EndOfFile", ":00000001FF", "EndOfFile", 0, {}, {}},
         // The end-of-file check byte sits at 10-11 whatever the count says.
-        RecordCase{"EndOfFileWithCount", ":02000001FD", kHexEndOfFile, 0, {}, {}},
+        RecordCase{"EndOfFileWithCount", ":02000001FD", "EndOfFile", 0, {}, {}},
         RecordCase{"Data",
                    ":0300300002337A1E",
-                   kHexDataRecord,
+                   "Data",
                    0x33,
                    {{0x30, 0x02}, {0x31, 0x33}, {0x32, 0x7A}, {0x33, 0xFF}, {0x2F, 0xFF}},
                    {}},
-        RecordCase{"LowerCaseAndTrailingText", ":0300300002337a1e  junk", kHexDataRecord, 0x33, {{0x32, 0x7A}}, {}},
-        RecordCase{"ZeroLengthData", record(0, 0x100, {}), kHexDataRecord, 0, {}, {}},
+        RecordCase{"LowerCaseAndTrailingText", ":0300300002337a1e  junk", "Data", 0x33, {{0x32, 0x7A}}, {}},
+        RecordCase{"ZeroLengthData", record(0, 0x100, {}), "Data", 0, {}, {}},
         // Bytes are stored before the check byte is compared.
         RecordCase{
-            "BadChecksumKeepsBytes", ":0300300002337A1F", kHexBadChecksum, 0x33, {{0x30, 0x02}, {0x32, 0x7A}}, {}},
-        RecordCase{"BadEndOfFileChecksum", ":00000001FE", kHexBadChecksum, 0, {}, {}},
+            "BadChecksumKeepsBytes", ":0300300002337A1F", "BadChecksum", 0x33, {{0x30, 0x02}, {0x32, 0x7A}}, {}},
+        RecordCase{"BadEndOfFileChecksum", ":00000001FE", "BadChecksum", 0, {}, {}},
         // Extended address records of 0, as toolchains write them first: nothing stored.
-        RecordCase{"ExtendedLinearAddressZero", ":020000040000FA", kHexAddressRecord, 0, {{0, 0xFF}}, {}},
-        RecordCase{"ExtendedSegmentAddressZero", record(2, 0, {0, 0}), kHexAddressRecord, 0, {{0, 0xFF}}, {}},
-        RecordCase{"ExtendedLinearAddressOne", ":020000040001F9", kHexUpperAddress, 0, {}, {}, 0x0001},
-        RecordCase{"ExtendedSegmentAddress", record(2, 0, {0x10, 0x00}), kHexUpperAddress, 0, {}, {}, 0x1000},
+        RecordCase{"ExtendedLinearAddressZero", ":020000040000FA", "Address", 0, {{0, 0xFF}}, {}},
+        RecordCase{"ExtendedSegmentAddressZero", record(2, 0, {0, 0}), "Address", 0, {{0, 0xFF}}, {}},
+        RecordCase{"ExtendedLinearAddressOne", ":020000040001F9", "UpperAddress", 0, {}, {}, 0x0001},
+        RecordCase{"ExtendedSegmentAddress", record(2, 0, {0x10, 0x00}), "UpperAddress", 0, {}, {}, 0x1000},
         // Only the high byte set: the low byte alone must not decide.
-        RecordCase{"ExtendedLinearAddressHighByte", record(4, 0, {0x01, 0x00}), kHexUpperAddress, 0, {}, {}, 0x0100},
+        RecordCase{"ExtendedLinearAddressHighByte", record(4, 0, {0x01, 0x00}), "UpperAddress", 0, {}, {}, 0x0100},
         // A corrupt record says nothing reliable about its address.
-        RecordCase{"ExtendedAddressBadChecksum", ":020000040001FA", kHexBadChecksum, 0, {}, {}},
-        RecordCase{"ExtendedAddressOneByte", record(4, 0, {0}), kHexBadRecordType, 0, {}, {}},
-        RecordCase{"ExtendedAddressCutShort", ":02000004000", kHexBadField, 0, {}, "000"},
-        RecordCase{"ExtendedAddressWithoutCheck", ":020000040000", kHexBadField, 0, {}, ""},
-        RecordCase{"StartSegmentAddress", record(3, 0, {0, 0, 0, 0}), kHexBadRecordType, 0, {}, {}},
-        RecordCase{"StartLinearAddressNoCheck", ":04000005", kHexBadRecordType, 0, {}, {}},
-        RecordCase{"Empty", "", kHexNotHex, 0, {}, {}}, RecordCase{"NoColon", "00000001FF", kHexNotHex, 0, {}, {}},
-        RecordCase{"LeadingSpace", " :00000001FF", kHexNotHex, 0, {}, {}},
+        RecordCase{"ExtendedAddressBadChecksum", ":020000040001FA", "BadChecksum", 0, {}, {}},
+        RecordCase{"ExtendedAddressOneByte", record(4, 0, {0}), "BadRecordType", 0, {}, {}},
+        RecordCase{"ExtendedAddressCutShort", ":02000004000", "BadField", 0, {}, "000"},
+        RecordCase{"ExtendedAddressWithoutCheck", ":020000040000", "BadField", 0, {}, ""},
+        RecordCase{"StartSegmentAddress", record(3, 0, {0, 0, 0, 0}), "BadRecordType", 0, {}, {}},
+        RecordCase{"StartLinearAddressNoCheck", ":04000005", "BadRecordType", 0, {}, {}},
+        RecordCase{"Empty", "", "NotHex", 0, {}, {}}, RecordCase{"NoColon", "00000001FF", "NotHex", 0, {}, {}},
+        RecordCase{"LeadingSpace", " :00000001FF", "NotHex", 0, {}, {}},
         // Straddling the storage bound: the second byte is counted but not stored.
         RecordCase{"StorageBound",
                    record(0, 0x7DFF, {0xAA, 0xBB}),
-                   kHexDataRecord,
+                   "Data",
                    0x7E01,
                    {{0x7DFF, 0xAA}, {0x7E00, 0xFF}},
                    {}},
         RecordCase{"LastImageAddress",
                    record(0, kFirmwareImageSize - 1, {0x55}),
-                   kHexDataRecord,
+                   "Data",
                    kFirmwareImageSize,
                    {{kFirmwareImageSize - 1, 0xFF}},
                    {}},
-        RecordCase{"BeyondImage", record(0, kFirmwareImageSize, {0x55}), kHexBeyondImage, 0, {}, {}},
+        RecordCase{"BeyondImage", record(0, kFirmwareImageSize, {0x55}), "BeyondImage", 0, {}, {}},
         RecordCase{"RecordRunningBeyondImage",
                    record(0, kFirmwareImageSize - 1, {1, 2}),
-                   kHexBeyondImage,
+                   "BeyondImage",
                    kFirmwareImageSize,
                    {},
                    {}},
-        RecordCase{"Address65535", record(0, 0xFFFF, {0x55}), kHexBeyondImage, 0, {}, {}},
-        RecordCase{"BadCountDigit", ":0G00000001", kHexBadField, 0, {}, "0G"},
-        RecordCase{"BadAddressDigit", ":0300X00002337A1E", kHexBadField, 0, {}, "00X0"},
-        RecordCase{"ColonOnly", ":", kHexBadField, 0, {}, ""},
-        RecordCase{"CutInType", ":0000000", kHexBadField, 0, {}, "0"},
-        RecordCase{"MissingEndOfFileCheck", ":00000001", kHexBadField, 0, {}, ""},
-        RecordCase{"HalfCheckByte", ":00000001F", kHexBadField, 0, {}, "F"},
+        RecordCase{"Address65535", record(0, 0xFFFF, {0x55}), "BeyondImage", 0, {}, {}},
+        RecordCase{"BadCountDigit", ":0G00000001", "BadField", 0, {}, "0G"},
+        RecordCase{"BadAddressDigit", ":0300X00002337A1E", "BadField", 0, {}, "00X0"},
+        RecordCase{"ColonOnly", ":", "BadField", 0, {}, ""},
+        RecordCase{"CutInType", ":0000000", "BadField", 0, {}, "0"},
+        RecordCase{"MissingEndOfFileCheck", ":00000001", "BadField", 0, {}, ""},
+        RecordCase{"HalfCheckByte", ":00000001F", "BadField", 0, {}, "F"},
         // The first byte is taken before the line runs out.
-        RecordCase{"DataCutShort", ":0300300002", kHexBadField, 0x31, {{0x30, 0x02}}, ""},
-        RecordCase{"BadDataDigit", ":030030000233ZZ1E", kHexBadField, 0x32, {{0x31, 0x33}}, "ZZ"}),
+        RecordCase{"DataCutShort", ":0300300002", "BadField", 0x31, {{0x30, 0x02}}, ""},
+        RecordCase{"BadDataDigit", ":030030000233ZZ1E", "BadField", 0x32, {{0x31, 0x33}}, "ZZ"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseHexRecordTest, LaterBytesOverwriteAndLengthIsTheMaximum) {
     FirmwareImage image;
     for (const QByteArray& line : {record(0, 0x200, {1, 2, 3, 4}), record(0, 0x010, {9}), record(0, 0x202, {7, 8})})
-        ASSERT_EQ(ParseHexRecord(line, image), kHexDataRecord);
+        ASSERT_EQ(ResultName(ParseHexRecord(line, image)), "Data");
     EXPECT_EQ(image.length, 0x204);
     EXPECT_EQ(image.bytes[0x010], 9);
     const std::vector<uint8_t> expected{1, 2, 7, 8};
@@ -135,37 +157,37 @@ TEST(ParseHexRecordTest, LaterBytesOverwriteAndLengthIsTheMaximum) {
 // Every message in the window's language; the Polish ones are the program's written texts.
 TEST(HexReadMessageTest, EveryFailureInBothLanguages) {
     struct Case {
-        int result;
+        HexRecordError result;
         HexRecordFault fault;
         int line;
         const char* english;
         const char* polish;
     };
     const Case cases[] = {
-        {kHexNotHex,
+        {HexRecordError::NotHex,
          {},
          4,
          "Error reading file\r\nThe file is not in HEX format",
          "Błąd odczytu pliku\r\nPlik nie jest w formacie HEX"},
-        {kHexBadRecordType, {}, 4, "Error reading file\r\nWrong record type", "Błąd odczytu pliku\r\nZły typ rekordu"},
-        {kHexBadChecksum, {}, 4, "Error reading file\r\nChecksum error", "Błąd odczytu pliku\r\nBłąd sumy kontrolnej"},
-        {kHexBeyondImage,
+        {HexRecordError::BadRecordType, {}, 4, "Error reading file\r\nWrong record type", "Błąd odczytu pliku\r\nZły typ rekordu"},
+        {HexRecordError::BadChecksum, {}, 4, "Error reading file\r\nChecksum error", "Błąd odczytu pliku\r\nBłąd sumy kontrolnej"},
+        {HexRecordError::BeyondImage,
          {},
          4,
          "Error reading file\r\nData beyond the program memory (address 32500 or above)",
          "Błąd odczytu pliku\r\nDane poza pamięcią programu (adres 32500 lub wyższy)"},
-        {kHexBadField,
+        {HexRecordError::BadField,
          {"ZZ", 0},
          4,
          "'$ZZ' is not a valid integer value",
          "'$ZZ' nie jest prawidłową liczbą całkowitą"},
-        {kHexBadField, {"", 0}, 4, "'$' is not a valid integer value", "'$' nie jest prawidłową liczbą całkowitą"},
-        {kHexUpperAddress,
+        {HexRecordError::BadField, {"", 0}, 4, "'$' is not a valid integer value", "'$' nie jest prawidłową liczbą całkowitą"},
+        {HexRecordError::UpperAddress,
          {{}, 0x1},
          1,
          "Error reading file\r\nLine 1: the extended address is 0001, but only 0000 is supported",
          "Błąd odczytu pliku\r\nWiersz 1: adres rozszerzony to 0001, a obsługiwany jest tylko 0000"},
-        {kHexUpperAddress,
+        {HexRecordError::UpperAddress,
          {{}, 0xAB00},
          312,
          "Error reading file\r\nLine 312: the extended address is AB00, but only 0000 is supported",
