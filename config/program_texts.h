@@ -19,8 +19,8 @@ const QTranslator& PolishTexts();
 // On the main thread only; translating is safe from any thread.
 void UsePolishTexts(bool polish);
 
-// Whether the Polish texts are installed: for what follows the language without being a
-// text of the translation file.
+// Whether the Polish texts are installed: what a switch of the language for a while
+// puts back afterwards.
 bool PolishTextsInUse();
 
 }  // namespace vorkal

@@ -1,5 +1,5 @@
-// Why a COM port would not open, told in English and Polish: no permission (and
-// how to get it), held by another program (which one), gone (unplugged, or a
+// Why a COM port would not open, told in the application's language: no permission
+// (and how to get it), held by another program (which one), gone (unplugged, or a
 // stale link), or grabbed by ModemManager's probing of a fresh USB device. Found from
 // the failed open's errno and from outside the device, never by opening it again.
 #pragma once
@@ -29,9 +29,9 @@ struct PortOpenDiagnosis {
     PortOpenCause cause = PortOpenCause::None;
     std::vector<DeviceHolder> holders;
     bool modemManagerAdvice = false;
-    QString english, polish;  // empty when nothing explains the failure
-    // The one of the application's language.
-    const QString& Text() const;
+    // In the language installed on the application when the diagnosis was made; empty
+    // when nothing explains the failure.
+    QString text;
 };
 
 // Looks at COM<n> as it is now, right after its open failed with `openError` (the

@@ -5,9 +5,9 @@
 #include "af_port_map.h"
 #include "port_details.h"
 #include "port_diagnosis.h"
-#include "program_texts.h"
 #include "usb_instance_id.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <map>
@@ -44,11 +44,12 @@ std::map<int, QString> SerialDeviceMap() {
 
 QString ComPath(int n) { return QStringLiteral("\\\\.\\COM%1").arg(n); }
 
+// Sets the cause and the text, `english` translated into the application's language;
+// `args` (all strings) fill its %1, %2, ...
 template <typename... Args>
-void Say(PortOpenDiagnosis& d, PortOpenCause cause, const char* english, const char* polish, const Args&... args) {
+void Say(PortOpenDiagnosis& d, PortOpenCause cause, const char* english, const Args&... args) {
     d.cause = cause;
-    d.english = QString::fromUtf8(english).arg(args...);
-    d.polish = QString::fromUtf8(polish).arg(args...);
+    d.text = QCoreApplication::translate("PortDiagnosis", english).arg(args...);
 }
 
 }  // namespace
@@ -204,24 +205,26 @@ PortOpenDiagnosis DiagnosePortOpen(int comNumber, int openError, const PortEnvir
     const QString com = QStringLiteral("COM%1").arg(comNumber);
     if (!port.exists || openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND)
         Say(d, PortOpenCause::Missing,
-            "There is no serial device at %1: the adapter is unplugged, or this computer has no such port.",
-            "Pod %1 nie ma urządzenia szeregowego: adapter jest odłączony albo komputer nie ma takiego portu.", com);
+            QT_TRANSLATE_NOOP(
+                "PortDiagnosis",
+                "There is no serial device at %1: the adapter is unplugged, or this computer has no such port."),
+            com);
     // A lock violation is a port another program holds exclusively: Wine says so of a
     // device that a Linux program has opened that way.
     else if (openError == ERROR_ACCESS_DENIED || openError == ERROR_SHARING_VIOLATION ||
              openError == ERROR_LOCK_VIOLATION)
-        Say(d, PortOpenCause::Busy, "%1 is in use by another program.\r\nClose that program first.",
-            "%1 jest używany przez inny program.\r\nNajpierw zamknij ten program.", com);
+        Say(d, PortOpenCause::Busy,
+            QT_TRANSLATE_NOOP("PortDiagnosis", "%1 is in use by another program.\r\nClose that program first."), com);
     else if (openError == ERROR_GEN_FAILURE || openError == ERROR_DEVICE_NOT_CONNECTED)
-        Say(d, PortOpenCause::Missing, "The device %1 does not answer: it was unplugged.",
-            "Urządzenie %1 nie odpowiada: zostało odłączone.", com);
+        Say(d, PortOpenCause::Missing,
+            QT_TRANSLATE_NOOP("PortDiagnosis", "The device %1 does not answer: it was unplugged."), com);
     else if (openError != 0) {
         wchar_t* text = nullptr;
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                          nullptr, DWORD(openError), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
         const QString reason = text ? QString::fromWCharArray(text).trimmed() : QString::number(openError);
         if (text) ::LocalFree(text);
-        Say(d, PortOpenCause::Other, "The system says: %1 (%2).", "System zgłasza: %1 (%2).", reason, com);
+        Say(d, PortOpenCause::Other, QT_TRANSLATE_NOOP("PortDiagnosis", "The system says: %1 (%2)."), reason, com);
     }
     return d;
 }

@@ -976,6 +976,97 @@ Wyłącz i włącz zasilanie wyświetlacza, a następnie kliknij &quot;Otwórz&q
     </message>
 </context>
 <context>
+    <name>PortDiagnosis</name>
+    <message>
+        <source>%1 is a link to %2, which no longer exists: the device was unplugged, or the program that made the link has ended.</source>
+        <translation>%1 to dowiązanie do %2, które już nie istnieje: urządzenie odłączono albo program, który je utworzył, zakończył pracę.</translation>
+    </message>
+    <message>
+        <source>There is no serial device at %1 (%2): the adapter is unplugged, or this computer has no such port.</source>
+        <translation>Pod %1 (%2) nie ma urządzenia szeregowego: adapter jest odłączony albo komputer nie ma takiego portu.</translation>
+    </message>
+    <message>
+        <source>No device is named %1: there is no link %1 in %2.</source>
+        <translation>Żadne urządzenie nie nazywa się %1: brak dowiązania %1 w %2.</translation>
+    </message>
+    <message>
+        <source>The device %1 does not answer: it was unplugged.</source>
+        <translation>Urządzenie %1 nie odpowiada: zostało odłączone.</translation>
+    </message>
+    <message>
+        <source>The device %1 does not answer: it was unplugged. COM%2 is a link to %3.</source>
+        <translation>Urządzenie %1 nie odpowiada: zostało odłączone. COM%2 to dowiązanie do %3.</translation>
+    </message>
+    <message>
+        <source>Permission denied for %1.</source>
+        <translation>Brak uprawnień do %1.</translation>
+    </message>
+    <message>
+        <source>Permission denied for %1 (owner %2, group %3, mode %4): the device does not let a group of users read and write it; its udev rule must be changed.</source>
+        <translation>Brak uprawnień do %1 (właściciel %2, grupa %3, tryb %4): urządzenie nie pozwala żadnej grupie użytkowników na odczyt i zapis; trzeba zmienić jego regułę udev.</translation>
+    </message>
+    <message>
+        <source>Permission denied for %1: you are in group %2, but this session started before you joined it.<byte value="xd"/>
+Logging out and in again is enough.</source>
+        <translation>Brak uprawnień do %1: należysz do grupy %2, ale ta sesja zaczęła się, zanim do niej dołączyłeś.<byte value="xd"/>
+Wystarczy wylogować się i zalogować ponownie.</translation>
+    </message>
+    <message>
+        <source>Permission denied for %1: it belongs to group %2.<byte value="xd"/>
+Add yourself once with<byte value="xd"/>
+    sudo usermod -aG %2 $USER<byte value="xd"/>
+then log out and log in again.</source>
+        <translation>Brak uprawnień do %1: urządzenie należy do grupy %2.<byte value="xd"/>
+Dodaj się raz poleceniem<byte value="xd"/>
+    sudo usermod -aG %2 $USER<byte value="xd"/>
+a potem wyloguj się i zaloguj ponownie.</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program, one this user cannot see (for example a system service).</source>
+        <translation>%1 jest używany przez inny program, niewidoczny dla tego użytkownika (na przykład usługę systemową).</translation>
+    </message>
+    <message>
+        <source>%1 is in use by %2.<byte value="xd"/>
+Close that program first.</source>
+        <translation>%1 jest używany przez %2.<byte value="xd"/>
+Najpierw zamknij ten program.</translation>
+    </message>
+    <message>
+        <source>%1 is in use by %2.<byte value="xd"/>
+Close those programs first.</source>
+        <translation>%1 jest używany przez %2.<byte value="xd"/>
+Najpierw zamknij te programy.</translation>
+    </message>
+    <message>
+        <source>ModemManager is running: it opens a newly plugged USB serial device for several seconds to look for a modem. Wait a moment and click &quot;Retry&quot;.<byte value="xd"/>
+To keep it off this adapter, put the line<byte value="xd"/>
+    %1<byte value="xd"/>
+into /etc/udev/rules.d/99-vorkal.rules and plug the adapter in again (without a modem: sudo systemctl disable --now ModemManager).</source>
+        <translation>Działa ModemManager: przez kilka sekund otwiera każde świeżo podłączone urządzenie szeregowe USB, szukając modemu. Poczekaj chwilę i kliknij &quot;Retry&quot;.<byte value="xd"/>
+Aby nie dotykał tego adaptera, wpisz wiersz<byte value="xd"/>
+    %1<byte value="xd"/>
+do /etc/udev/rules.d/99-vorkal.rules i podłącz adapter ponownie (bez modemu: sudo systemctl disable --now ModemManager).</translation>
+    </message>
+    <message>
+        <source>%1 is no serial port: it is not a terminal device.</source>
+        <translation>%1 nie jest portem szeregowym: to nie jest urządzenie terminalowe.</translation>
+    </message>
+    <message>
+        <source>The system says: %1 (%2).</source>
+        <translation>System zgłasza: %1 (%2).</translation>
+    </message>
+    <message>
+        <source>There is no serial device at %1: the adapter is unplugged, or this computer has no such port.</source>
+        <translation>Pod %1 nie ma urządzenia szeregowego: adapter jest odłączony albo komputer nie ma takiego portu.</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program.<byte value="xd"/>
+Close that program first.</source>
+        <translation>%1 jest używany przez inny program.<byte value="xd"/>
+Najpierw zamknij ten program.</translation>
+    </message>
+</context>
+<context>
     <name>PortList</name>
     <message>
         <source>Select...</source>

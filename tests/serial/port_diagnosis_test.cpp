@@ -42,6 +42,24 @@ TAfDcb LineRecord() {
     return dcb;
 }
 
+// The diagnosis as made under English, and beside it its text as made under Polish.
+struct Diagnosed : PortOpenDiagnosis {
+    QString english, polish;
+};
+
+Diagnosed DiagnoseInBoth(int com, int openError, const PortEnvironment& env,
+                         const PortIdentity& identity = PortIdentity::Current()) {
+    Diagnosed d;
+    {
+        const PolishTextsScope polish;
+        d.polish = DiagnosePortOpen(com, openError, env, identity).text;
+    }
+    const PolishTextsScope english(false);
+    static_cast<PortOpenDiagnosis&>(d) = DiagnosePortOpen(com, openError, env, identity);
+    d.english = d.text;
+    return d;
+}
+
 // Opens COM<n> with the serial core, as the window does, and gives back the errno its
 // failure reports; -1 when the port opened.
 int CoreOpenError(int com) {
@@ -159,7 +177,7 @@ TEST_F(PortDiagnosisTest, MissingDeviceSaysWhereTheLinkPoints) {
         SCOPED_TRACE(c.com);
         const int openError = CoreOpenError(c.com);
         EXPECT_EQ(openError, ENOENT);
-        const PortOpenDiagnosis d = DiagnosePortOpen(c.com, openError, env);
+        const Diagnosed d = DiagnoseInBoth(c.com, openError, env);
         EXPECT_EQ(d.cause, PortOpenCause::Missing);
         EXPECT_TRUE(d.english.contains(QString::fromUtf8(c.english))) << d.english.toStdString();
         EXPECT_TRUE(d.polish.contains(QString::fromUtf8(c.polish))) << d.polish.toStdString();
@@ -174,7 +192,7 @@ TEST_F(PortDiagnosisTest, DeviceThatIsNoTerminalIsNotCalledBusy) {
     // Told by the core's failure, and where no errno is known, by sysfs.
     for (int openError : {coreError, 0}) {
         SCOPED_TRACE(openError);
-        const PortOpenDiagnosis d = DiagnosePortOpen(4, openError, env);
+        const Diagnosed d = DiagnoseInBoth(4, openError, env);
         EXPECT_EQ(d.cause, PortOpenCause::Other);
         EXPECT_TRUE(d.holders.empty());
         EXPECT_EQ(d.english, "/dev/null is no serial port: it is not a terminal device.");
@@ -203,7 +221,7 @@ TEST_F(PortDiagnosisTest, ProgramHoldingThePortIsNamed) {
             const int openError = CoreOpenError(7);
             EXPECT_EQ(openError, lock ? EWOULDBLOCK : EBUSY);
             EXPECT_EQ(opens.take(), 1);  // the core's own attempt: the watch sees opens
-            const PortOpenDiagnosis d = DiagnosePortOpen(7, openError, env);
+            const Diagnosed d = DiagnoseInBoth(7, openError, env);
             // An open and close would drop DTR and reset the board behind an adapter.
             EXPECT_EQ(opens.take(), 0) << "the diagnosis opened the device";
             // The lock is seen in /proc/locks too; its holder is named once.
@@ -231,7 +249,7 @@ TEST_F(PortDiagnosisTest, ProgramHoldingThePortIsNamed) {
     for (bool modemManager : {false, true}) {
         SCOPED_TRACE(modemManager);
         env.modemManagerRunning = [modemManager] { return modemManager; };
-        const PortOpenDiagnosis d = DiagnosePortOpen(7, openError, env);
+        const Diagnosed d = DiagnoseInBoth(7, openError, env);
         EXPECT_EQ(opens.take(), 0) << "the diagnosis opened the device";
         EXPECT_EQ(d.cause, PortOpenCause::Busy);
         EXPECT_TRUE(d.holders.empty());
@@ -258,7 +276,7 @@ TEST_F(PortDiagnosisTest, ModemManagerSeenHoldingTheDevice) {
     env.procRoot = proc.path();
     env.modemManagerRunning = {};  // found through the prepared /proc
 
-    const PortOpenDiagnosis d = DiagnosePortOpen(9, EBUSY, env);
+    const Diagnosed d = DiagnoseInBoth(9, EBUSY, env);
     EXPECT_EQ(d.cause, PortOpenCause::Busy);
     EXPECT_TRUE(d.english.contains("in use by ModemManager (pid 4242)")) << d.english.toStdString();
     EXPECT_TRUE(d.modemManagerAdvice);
@@ -280,7 +298,7 @@ TEST_F(PortDiagnosisTest, OtherEndOfAPseudoTerminalIsNoCompetitor) {
     const QString slave = QString::fromStdString(display.output());
     link(11, slave);
     EXPECT_TRUE(FindDeviceHolders(slave, env).empty());
-    const PortOpenDiagnosis d = DiagnosePortOpen(11, 0, env);
+    const Diagnosed d = DiagnoseInBoth(11, 0, env);
     EXPECT_EQ(d.cause, PortOpenCause::None) << d.english.toStdString();
     EXPECT_TRUE(d.english.isEmpty());
 
@@ -342,7 +360,7 @@ TEST_F(PortDiagnosisTest, LockHolderIsNamedFromTheLockTable) {
     write("6666/comm", "other\n");
     env.procRoot = proc.path();
 
-    const PortOpenDiagnosis d = DiagnosePortOpen(9, EWOULDBLOCK, env);
+    const Diagnosed d = DiagnoseInBoth(9, EWOULDBLOCK, env);
     EXPECT_EQ(d.cause, PortOpenCause::Busy);
     ASSERT_EQ(d.holders.size(), 1u);
     EXPECT_EQ(d.holders[0].pid, 4343);
@@ -391,7 +409,7 @@ TEST_F(PortDiagnosisTest, PermissionDeniedNamesTheGroupAndTheFix) {
                 if (c.accountInGroup) who.accountGroups.push_back(dialout);
                 const int openError = CoreOpenError(3);
                 if (openError != EACCES) return "open gave " + std::to_string(openError);
-                const PortOpenDiagnosis d = DiagnosePortOpen(3, fromOpen ? openError : 0, env, who);
+                const Diagnosed d = DiagnoseInBoth(3, fromOpen ? openError : 0, env, who);
                 return std::string(d.cause == PortOpenCause::PermissionDenied ? "denied|" : "other|") +
                        d.english.toStdString() + "|" + d.polish.toStdString();
             });
