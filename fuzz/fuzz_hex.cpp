@@ -1,24 +1,10 @@
 // Arbitrary bytes as a HEX file: every record line parsed, then the whole file read.
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryFile>
 #include <cstdint>
 
+#include "fuzz_language.h"
 #include "hex_reader.h"
-#include "program_texts.h"
-
-namespace {
-
-// The messages in English or Polish, as the program installs its texts.
-void UseLanguage(bool polish) {
-    static int argc = 1;
-    static char name[] = "fuzz_hex";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    vorkal::UsePolishTexts(polish);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorkal;

@@ -1,25 +1,11 @@
 // Arbitrary configuration and log images through the log table and every export.
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz_language.h"
 #include "log_export.h"
 #include "log_table.h"
-#include "program_texts.h"
-
-namespace {
-
-// The table's header in English or Polish, as the program installs its texts.
-void UseLanguage(bool polish) {
-    static int argc = 1;
-    static char name[] = "fuzz_log";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    vorkal::UsePolishTexts(polish);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorkal;
