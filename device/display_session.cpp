@@ -67,14 +67,18 @@ QString DisplaySession::text(ProtocolError error) const {
     return error == ProtocolError::PortError ? portFailure_ : ErrorText(error);
 }
 
-void DisplaySession::portFailed(const QString& failure) {
+bool DisplaySession::takePortFailure() {
+    QString failure = port_.takeFailure();
+    if (failure.isEmpty()) return false;
     qCInfo(lcProtocol).noquote() << "port failure:" << failure;
-    portFailure_ = failure;
+    portFailure_ = std::move(failure);
     exchangePortFailed_ = true;
-    if (!replyTimer_->isActive()) return;
-    endExchangeUnanswered();
-    replyText_.clear();
-    wakeWaiters();
+    if (replyTimer_->isActive()) {
+        endExchangeUnanswered();
+        replyText_.clear();
+        wakeWaiters();
+    }
+    return true;
 }
 
 void DisplaySession::SendCommand(const QByteArray& command, int timeoutMs) {
@@ -91,11 +95,8 @@ void DisplaySession::SendCommand(const QByteArray& command, int timeoutMs) {
     exchangePortFailed_ = false;
     port_.takeFailure();  // one of an earlier exchange has been told already
     port_.sendText(command + "\r\n");
-    if (const QString failure = port_.takeFailure(); !failure.isEmpty()) {
-        // The command did not go out (whole): nothing will answer it.
-        portFailed(failure);
-        return;
-    }
+    // A command that did not go out whole gets no answer.
+    if (takePortFailure()) return;
     replyTimer_->setInterval(ReplyWaitMs(command, timeoutMs, port_.baudRate(), config_.is128x64()));
     qCDebug(lcProtocol).noquote() << "command" << TraceBytes(command) << "waits up to" << replyTimer_->interval() << "ms";
     replyTimer_->start();
@@ -253,8 +254,7 @@ void DisplaySession::dataReceived() {
         if (port_.inQueueCount() >= 1 && port_.read(&byte, 1) == 1) {
             boot_.feed(byte);
             wakeWaiters();
-        } else if (const QString failure = port_.takeFailure(); !failure.isEmpty()) {
-            portFailed(failure);
+        } else if (takePortFailure()) {
             return;
         }
         // The next byte of a frame is taken by its own event, now rather than at the
@@ -269,7 +269,7 @@ void DisplaySession::dataReceived() {
         if (waiting <= 0) return;
         const int n = port_.read(buffer, std::min({waiting, budget, int(sizeof buffer)}));
         if (n <= 0) {
-            if (const QString failure = port_.takeFailure(); !failure.isEmpty()) portFailed(failure);
+            takePortFailure();
             return;
         }
         budget -= n;

@@ -264,9 +264,10 @@ private:
                                 ProtocolError refused, QString (*sendFailed)(int, const QString&));
     TransferOutcome readAllBlocks(uint8_t* image);
     TransferOutcome failure(ProtocolError error) const { return {error, text(error)}; }
-    // The port failed to take or give bytes (BytePort::takeFailure): the exchange under
-    // way, if any, ends now, and its transaction fails with the port's words.
-    void portFailed(const QString& failure);
+    // Asks the port whether it failed to take or give bytes since the last ask
+    // (BytePort::takeFailure); if so, the exchange under way, if any, ends now, its
+    // transaction fails with the port's words, and the answer is true.
+    bool takePortFailure();
     // Reads blocks 0 .. count-1 with `readOne` under the progress bar, stopping at the
     // first error; `pauseMs` > 0 waits that long after each block.
     TransferOutcome readBlocksWithProgress(int count, const std::function<TransferOutcome(int)>& readOne, int pauseMs);

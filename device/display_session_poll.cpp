@@ -35,7 +35,7 @@ void DisplaySession::pollStep() {
         receiver_.clear();
         firmwareVersion_.clear();
         port_.sendText(VersionQueryLine());
-        if (const QString failure = port_.takeFailure(); !failure.isEmpty()) portFailed(failure);
+        takePortFailure();
         // The next tick looks for the answer.
         noteVersionQuerySent(kVersionQueryPollMs);
         pollTimer_->setInterval(kVersionQueryPollMs);
@@ -48,7 +48,7 @@ void DisplaySession::pollStep() {
             if (auto command = std::exchange(afterPollStep_, nullptr)) QTimer::singleShot(0, this, command);
         } else {
             port_.sendText(entry + "\r\n");
-            if (const QString failure = port_.takeFailure(); !failure.isEmpty()) portFailed(failure);
+            takePortFailure();
         }
         pollTimer_->setInterval(kScriptLinePollMs);
     }

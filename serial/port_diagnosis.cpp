@@ -41,31 +41,23 @@ bool LooksLikeUsbSerial(const PortDetails& details) {
     return details.usb || name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
 }
 
-// Sets the cause and the text, `english` translated into the application's language;
-// `args` (all strings) fill its %1, %2, ...
-template <typename... Args>
-void Say(PortOpenDiagnosis& d, PortOpenCause cause, const char* english, const Args&... args) {
-    d.cause = cause;
-    d.text = QCoreApplication::translate("PortDiagnosis", english).arg(args...);
-}
-
 void Missing(PortOpenDiagnosis& d, const ResolvedPort& port, const PortEnvironment& env) {
     const QString com = QStringLiteral("COM%1").arg(port.comNumber);
     if (!port.link.isEmpty())
-        Say(d, PortOpenCause::Missing,
+        d.say(PortOpenCause::Missing,
             QT_TRANSLATE_NOOP(
                 "PortDiagnosis",
                 "%1 is a link to %2, which no longer exists: the device was unplugged, or the program that made "
                 "the link has ended."),
             com, port.linkTarget);
     else if (!port.devicePath.isEmpty())
-        Say(d, PortOpenCause::Missing,
+        d.say(PortOpenCause::Missing,
             QT_TRANSLATE_NOOP(
                 "PortDiagnosis",
                 "There is no serial device at %1 (%2): the adapter is unplugged, or this computer has no such port."),
             port.devicePath, com);
     else
-        Say(d, PortOpenCause::Missing,
+        d.say(PortOpenCause::Missing,
             QT_TRANSLATE_NOOP("PortDiagnosis", "No device is named %1: there is no link %1 in %2."), com,
             env.PortDirectory());
 }
@@ -73,10 +65,10 @@ void Missing(PortOpenDiagnosis& d, const ResolvedPort& port, const PortEnvironme
 // The device node is there but nothing answers behind it.
 void Gone(PortOpenDiagnosis& d, const ResolvedPort& port) {
     if (port.link.isEmpty())
-        Say(d, PortOpenCause::Missing,
+        d.say(PortOpenCause::Missing,
             QT_TRANSLATE_NOOP("PortDiagnosis", "The device %1 does not answer: it was unplugged."), port.devicePath);
     else
-        Say(d, PortOpenCause::Missing,
+        d.say(PortOpenCause::Missing,
             QT_TRANSLATE_NOOP("PortDiagnosis",
                               "The device %1 does not answer: it was unplugged. COM%2 is a link to %3."),
             port.devicePath, QString::number(port.comNumber), port.linkTarget);
@@ -85,26 +77,26 @@ void Gone(PortOpenDiagnosis& d, const ResolvedPort& port) {
 void PermissionDenied(PortOpenDiagnosis& d, const QString& path, const PortIdentity& who) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return Say(d, PortOpenCause::PermissionDenied, QT_TRANSLATE_NOOP("PortDiagnosis", "Permission denied for %1."),
+        return d.say(PortOpenCause::PermissionDenied, QT_TRANSLATE_NOOP("PortDiagnosis", "Permission denied for %1."),
                    path);
     const QString group = GroupName(st.st_gid);
     const bool groupMayUse = (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP);
     if (!groupMayUse || st.st_gid == 0)
-        Say(d, PortOpenCause::PermissionDenied,
+        d.say(PortOpenCause::PermissionDenied,
             QT_TRANSLATE_NOOP(
                 "PortDiagnosis",
                 "Permission denied for %1 (owner %2, group %3, mode %4): the device does not let a group of users "
                 "read and write it; its udev rule must be changed."),
             path, UserName(st.st_uid), group, QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
     else if (Contains(who.accountGroups, st.st_gid) && !Contains(who.sessionGroups, st.st_gid))
-        Say(d, PortOpenCause::PermissionDenied,
+        d.say(PortOpenCause::PermissionDenied,
             QT_TRANSLATE_NOOP(
                 "PortDiagnosis",
                 "Permission denied for %1: you are in group %2, but this session started before you joined it.\r\n"
                 "Logging out and in again is enough."),
             path, group);
     else
-        Say(d, PortOpenCause::PermissionDenied,
+        d.say(PortOpenCause::PermissionDenied,
             QT_TRANSLATE_NOOP("PortDiagnosis",
                               "Permission denied for %1: it belongs to group %2.\r\nAdd yourself once with\r\n"
                               "    sudo usermod -aG %2 $USER\r\nthen log out and log in again."),
@@ -113,17 +105,17 @@ void PermissionDenied(PortOpenDiagnosis& d, const QString& path, const PortIdent
 
 void Busy(PortOpenDiagnosis& d, const QString& path) {
     if (d.holders.empty())
-        Say(d, PortOpenCause::Busy,
+        d.say(PortOpenCause::Busy,
             QT_TRANSLATE_NOOP(
                 "PortDiagnosis",
                 "%1 is in use by another program, one this user cannot see (for example a system service)."),
             path);
     else if (d.holders.size() == 1)
-        Say(d, PortOpenCause::Busy,
+        d.say(PortOpenCause::Busy,
             QT_TRANSLATE_NOOP("PortDiagnosis", "%1 is in use by %2.\r\nClose that program first."), path,
             HolderList(d.holders));
     else
-        Say(d, PortOpenCause::Busy,
+        d.say(PortOpenCause::Busy,
             QT_TRANSLATE_NOOP("PortDiagnosis", "%1 is in use by %2.\r\nClose those programs first."), path,
             HolderList(d.holders));
 }
@@ -135,7 +127,7 @@ void AddModemManagerAdvice(PortOpenDiagnosis& d, const PortDetails& details) {
             : QStringLiteral("ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"")
                   .arg(details.vendorId, details.productId);
     PortOpenDiagnosis advice;
-    Say(advice, d.cause,
+    advice.say(d.cause,
         QT_TRANSLATE_NOOP(
             "PortDiagnosis",
             "ModemManager is running: it opens a newly plugged USB serial device for several seconds to look for a "
@@ -205,12 +197,12 @@ PortOpenDiagnosis DiagnosePortOpen(int comNumber, int openError, const PortEnvir
     const bool locked = openError == EWOULDBLOCK || openError == EAGAIN;
     if (denied) PermissionDenied(d, path, identity);
     else if (!terminal)
-        Say(d, PortOpenCause::Other,
+        d.say(PortOpenCause::Other,
             QT_TRANSLATE_NOOP("PortDiagnosis", "%1 is no serial port: it is not a terminal device."), path);
     else if (!d.holders.empty() || openError == EBUSY || locked) Busy(d, path);
     else if (openError == ENOENT || openError == ENODEV || openError == ENXIO || openError == EIO) Gone(d, port);
     else if (openError != 0)
-        Say(d, PortOpenCause::Other, QT_TRANSLATE_NOOP("PortDiagnosis", "The system says: %1 (%2)."),
+        d.say(PortOpenCause::Other, QT_TRANSLATE_NOOP("PortDiagnosis", "The system says: %1 (%2)."),
             QString::fromLocal8Bit(std::strerror(openError)), path);
 
     // ModemManager's probe is over in seconds and its descriptors are hidden from

@@ -6,6 +6,7 @@
 
 #include "port_details.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <vector>
@@ -32,6 +33,14 @@ struct PortOpenDiagnosis {
     // In the language installed on the application when the diagnosis was made; empty
     // when nothing explains the failure.
     QString text;
+
+    // Sets the cause and the text: `english` (marked with QT_TRANSLATE_NOOP in the
+    // PortDiagnosis context) translated, its %1, %2, ... filled with `args` (strings).
+    template <typename... Args>
+    void say(PortOpenCause why, const char* english, const Args&... args) {
+        cause = why;
+        text = QCoreApplication::translate("PortDiagnosis", english).arg(args...);
+    }
 };
 
 // Looks at COM<n> as it is now, right after its open failed with `openError` (the

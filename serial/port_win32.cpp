@@ -44,14 +44,6 @@ std::map<int, QString> SerialDeviceMap() {
 
 QString ComPath(int n) { return QStringLiteral("\\\\.\\COM%1").arg(n); }
 
-// Sets the cause and the text, `english` translated into the application's language;
-// `args` (all strings) fill its %1, %2, ...
-template <typename... Args>
-void Say(PortOpenDiagnosis& d, PortOpenCause cause, const char* english, const Args&... args) {
-    d.cause = cause;
-    d.text = QCoreApplication::translate("PortDiagnosis", english).arg(args...);
-}
-
 }  // namespace
 
 // No port directory on Windows: the system names the ports itself.
@@ -204,7 +196,7 @@ PortOpenDiagnosis DiagnosePortOpen(int comNumber, int openError, const PortEnvir
     const ResolvedPort port = ResolvePort(comNumber, env);
     const QString com = QStringLiteral("COM%1").arg(comNumber);
     if (!port.exists || openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND)
-        Say(d, PortOpenCause::Missing,
+        d.say(PortOpenCause::Missing,
             QT_TRANSLATE_NOOP(
                 "PortDiagnosis",
                 "There is no serial device at %1: the adapter is unplugged, or this computer has no such port."),
@@ -213,10 +205,10 @@ PortOpenDiagnosis DiagnosePortOpen(int comNumber, int openError, const PortEnvir
     // device that a Linux program has opened that way.
     else if (openError == ERROR_ACCESS_DENIED || openError == ERROR_SHARING_VIOLATION ||
              openError == ERROR_LOCK_VIOLATION)
-        Say(d, PortOpenCause::Busy,
+        d.say(PortOpenCause::Busy,
             QT_TRANSLATE_NOOP("PortDiagnosis", "%1 is in use by another program.\r\nClose that program first."), com);
     else if (openError == ERROR_GEN_FAILURE || openError == ERROR_DEVICE_NOT_CONNECTED)
-        Say(d, PortOpenCause::Missing,
+        d.say(PortOpenCause::Missing,
             QT_TRANSLATE_NOOP("PortDiagnosis", "The device %1 does not answer: it was unplugged."), com);
     else if (openError != 0) {
         wchar_t* text = nullptr;
@@ -224,7 +216,7 @@ PortOpenDiagnosis DiagnosePortOpen(int comNumber, int openError, const PortEnvir
                          nullptr, DWORD(openError), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
         const QString reason = text ? QString::fromWCharArray(text).trimmed() : QString::number(openError);
         if (text) ::LocalFree(text);
-        Say(d, PortOpenCause::Other, QT_TRANSLATE_NOOP("PortDiagnosis", "The system says: %1 (%2)."), reason, com);
+        d.say(PortOpenCause::Other, QT_TRANSLATE_NOOP("PortDiagnosis", "The system says: %1 (%2)."), reason, com);
     }
     return d;
 }
